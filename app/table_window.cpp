@@ -1,0 +1,155 @@
+// The window program: a 9 x 9 multiplication table with a cursor that walks
+// through it by itself, two rows of icons counting the cursor's row and
+// column, and a status line showing which arrow keys are held.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "frame_count.h"
+#include "multab.h"
+
+namespace {
+
+// Everything the program fixes, in one place.
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+constexpr int kDepth = 32;
+constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF;
+constexpr char kCaption[] = "SDL Window - Multiplication Table";
+constexpr char kFontPath[] = "./font/cour.ttf";
+constexpr int kFontPoints = 16;
+constexpr char kIconPath[] = "./anim/icon.gif";
+
+// Written to the screen as it is, not mapped through its pixel format.
+constexpr Uint32 kBackground = 0x221122;
+constexpr SDL_Color kTextColor = {250, 250, 250, 0};
+constexpr SDL_Color kHeaderColor = {25, 250, 25, 0};
+constexpr SDL_Color kCursorColor = {250, 25, 25, 0};
+
+constexpr int kTableSize = 9;
+constexpr int kFramesPerStep = 6;
+
+constexpr int kCellX0 = 30, kCellDx = 30;
+constexpr int kCellY0 = 30, kCellDy = 15;
+constexpr int kIconX0 = 10, kIconDx = 40;
+constexpr int kUpperIconY = 200;
+constexpr int kLowerIconY = 240;
+
+void Blit(SDL_Surface* image, SDL_Surface* screen, int x, int y) {
+  SDL_Rect where = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+  SDL_BlitSurface(image, nullptr, screen, &where);
+}
+
+void DrawIconRow(SDL_Surface* icon, SDL_Surface* screen, int count, int y) {
+  if (icon == nullptr) return;
+  for (int n = 0; n < count; ++n) Blit(icon, screen, kIconX0 + kIconDx * n, y);
+}
+
+// Renders `string` (the text buffer) and blits it; null `where` means (0, 0).
+void DrawText(TTF_Font* font, SDL_Color color, SDL_Surface* screen, SDL_Rect* where) {
+  SDL_Surface* text = TTF_RenderText_Solid(font, string, color);
+  if (text == nullptr) return;
+  SDL_BlitSurface(text, nullptr, screen, where);
+  SDL_FreeSurface(text);
+}
+
+SDL_Color CellColor(int col, int row, int cursorCol, int cursorRow) {
+  SDL_Color color = kTextColor;
+  if (col == 1 && row == cursorRow) color = kHeaderColor;
+  if (row == 1 && col == cursorCol) color = kHeaderColor;
+  if (col == cursorCol && row == cursorRow) color = kCursorColor;
+  return color;
+}
+
+}  // namespace
+
+extern "C" int SDL_main(int /*argc*/, char** /*argv*/) {
+  // Setup
+  TTF_Init();
+  TTF_Font* font = TTF_OpenFont(kFontPath, kFontPoints);
+  if (font == nullptr) {
+    std::fprintf(stderr, "Couldn't open font %s: %s\n", kFontPath, TTF_GetError());
+    return 1;
+  }
+  std::atexit(SDL_Quit);
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) std::exit(1);
+  SDL_WM_SetCaption(kCaption, nullptr);
+  SDL_Surface* screen = SDL_SetVideoMode(kWidth, kHeight, kDepth, kVideoFlags);
+  if (screen == nullptr) {
+    std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", kWidth, kHeight, kDepth,
+                 SDL_GetError());
+    return 1;
+  }
+  SDL_Surface* icon = ImgLoader(kIconPath);  // needs the video mode for its format
+  FPS_Initialize();
+
+  bool running = true;
+  int32_t frameCount = 0;
+  int32_t cursorCol = 1;
+  int32_t cursorRow = 1;
+  bool arrowUp = false, arrowDown = false, arrowLeft = false, arrowRight = false;
+
+  // Main loop
+  while (running) {
+    // 1. Background, and the cursor's step on every 6th frame.
+    frameCount = NextFrameCount(frameCount);
+    SDL_FillRect(screen, nullptr, kBackground);
+    if (frameCount % kFramesPerStep == 1) ++cursorCol;
+    if (cursorCol > kTableSize) {
+      cursorCol = 1;
+      ++cursorRow;
+    }
+    if (cursorRow > kTableSize) cursorRow = 1;
+
+    // 2. Icon rows: the upper counts the cursor's row, the lower its column.
+    DrawIconRow(icon, screen, cursorRow, kUpperIconY);
+    DrawIconRow(icon, screen, cursorCol, kLowerIconY);
+
+    // 3. The table, column by column.
+    for (int col = 1; col <= kTableSize; ++col) {
+      for (int row = 1; row <= kTableSize; ++row) {
+        txtIt("%2d", col * row);
+        SDL_Rect where = {static_cast<Sint16>(kCellX0 + kCellDx * col),
+                          static_cast<Sint16>(kCellY0 + kCellDy * row), 0, 0};
+        DrawText(font, CellColor(col, row, cursorCol, cursorRow), screen, &where);
+      }
+    }
+
+    // 4. Status line: the held arrow keys as 0 or 1, up, down, left, right.
+    txtIt("%1d %1d %1d %1d", arrowUp ? 1 : 0, arrowDown ? 1 : 0, arrowLeft ? 1 : 0,
+          arrowRight ? 1 : 0);
+    DrawText(font, kTextColor, screen, nullptr);
+
+    // 5. Show the frame and wait out the rest of its 20 ms.
+    SDL_Flip(screen);
+    FPS_Fn();
+
+    // 6. Every pending event, also those behind one that ends the loop.
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+      switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+          bool down = event.type == SDL_KEYDOWN;
+          switch (event.key.keysym.sym) {
+            case SDLK_UP: arrowUp = down; break;
+            case SDLK_DOWN: arrowDown = down; break;
+            case SDLK_LEFT: arrowLeft = down; break;
+            case SDLK_RIGHT: arrowRight = down; break;
+            case SDLK_ESCAPE:
+              if (down) running = false;
+              break;
+            default: break;
+          }
+          break;
+        }
+        case SDL_QUIT: running = false; break;
+        default: break;
+      }
+    }
+  }
+  return 0;
+}
