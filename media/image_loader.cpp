@@ -20,7 +20,8 @@ SDL_Surface* ImgLoader(const char* file, bool colorKey, int red, int green, int 
     SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
   }
   if (translucency != 0) {
-    SDL_SetAlpha(image, SDL_SRCALPHA | SDL_RLEACCEL, static_cast<Uint8>(255u - static_cast<unsigned>(translucency)));
+    SDL_SetAlpha(image, SDL_SRCALPHA | SDL_RLEACCEL,
+                 static_cast<Uint8>(255u - static_cast<unsigned>(translucency)));
   }
   SDL_Surface* converted = SDL_DisplayFormat(image);
   SDL_FreeSurface(image);

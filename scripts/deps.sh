@@ -1,0 +1,59 @@
+# Installs the Debian packages that the project needs, and only those that
+# are missing. Sourced by the other scripts:  need_packages PKG...
+# An entry "a|b" takes whichever of the two packages the release has.
+
+_apt_updated=0
+
+_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'
+}
+
+_has_candidate() {
+  apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [^(]'
+}
+
+need_packages() {
+  local missing=() entry choice alt
+  for entry in "$@"; do
+    choice=""
+    IFS='|' read -r -a alts <<<"$entry"
+    for alt in "${alts[@]}"; do
+      if _installed "$alt"; then choice=installed; break; fi
+    done
+    [ "$choice" = installed ] && continue
+    missing+=("$entry")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  if [ "$_apt_updated" -eq 0 ]; then
+    echo "Installing missing packages: ${missing[*]}" >&2
+    _as_root apt-get update -q >&2
+    _apt_updated=1
+  fi
+  local names=()
+  for entry in "${missing[@]}"; do
+    IFS='|' read -r -a alts <<<"$entry"
+    choice=""
+    for alt in "${alts[@]}"; do
+      if _has_candidate "$alt"; then choice=$alt; break; fi
+    done
+    if [ -z "$choice" ]; then
+      echo "error: no package for '$entry' in this release's archive" >&2
+      return 1
+    fi
+    names+=("$choice")
+  done
+  _as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    "${names[@]}" >&2
+}
+
+# What building the window program needs.
+BUILD_PACKAGES=(g++ make cmake pkg-config
+  "libsdl1.2-dev|libsdl1.2-compat-dev" libsdl-image1.2-dev libsdl-ttf2.0-dev)
+
+# What the tests add: an X server, an X client library with XTest, GoogleTest.
+TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libgtest-dev)

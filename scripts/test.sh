@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds and runs every test: once in an ordinary build and once with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors in CI.
+#   scripts/test.sh            both builds
+#   scripts/test.sh --quick    the ordinary build only
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/deps.sh"
+need_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+
+run_build() {  # dir, cmake options...
+  local dir=$1; shift
+  echo "=== $(basename "$dir")" >&2
+  cmake -S "$root" -B "$dir" -DMULTAB_WERROR="$werror" "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure
+}
+
+run_build "$root/build/test"
+if [ "${1:-}" != --quick ]; then
+  run_build "$root/build/sanitize" -DMULTAB_SANITIZE=ON
+fi
+echo "All tests passed." >&2

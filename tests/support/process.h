@@ -1,0 +1,44 @@
+// Child processes for the tests: the program under test and its X server.
+
+#ifndef MULTAB_TESTS_SUPPORT_PROCESS_H
+#define MULTAB_TESTS_SUPPORT_PROCESS_H
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ChildSpec {
+  std::vector<std::string> argv;
+  std::string workdir;                                    // empty: inherit
+  std::map<std::string, std::optional<std::string>> env;  // nullopt: unset
+  std::string stderr_path;                                // empty: inherit
+};
+
+// Starts the child; fails the calling test and returns -1 if it can't.
+pid_t Spawn(const ChildSpec& spec);
+
+// Waits up to `seconds` for the child to end. Returns its exit status, or
+// 128 + signal if a signal ended it, or nullopt if it is still running.
+std::optional<int> WaitExit(pid_t pid, double seconds);
+
+// Ends the child with SIGKILL if it still runs, and reaps it.
+void Kill(pid_t pid);
+
+// An Xvfb of its own on a free display, so that tests never share a screen.
+struct XServer {
+  pid_t pid = -1;
+  std::string display;  // such as ":3"
+};
+XServer StartXvfb();
+void StopXvfb(XServer& server);
+
+std::string ReadFile(const std::string& path);
+
+// A fresh empty folder under the system's temporary folder.
+std::string MakeTempDir();
+void RemoveTree(const std::string& path);
+
+#endif  // MULTAB_TESTS_SUPPORT_PROCESS_H

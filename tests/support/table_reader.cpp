@@ -1,0 +1,158 @@
+#include "table_reader.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+constexpr uint32_t kIconRgb = 0xffc000;  // the amber of anim/icon.gif
+
+struct TextMask {
+  std::string text;
+  int width = 0;
+  int height = 0;
+  std::vector<bool> ink;
+};
+std::vector<TextMask> status_templates;
+
+int CellCol(int x) { return (x - 30) / 30; }
+int CellRow(int y) { return (y - 30) / 15; }
+
+// Number of full icons from slot 0 on; -1 if a slot is partly drawn or a
+// gap is followed by another icon.
+int CountIcons(const Frame& frame, int top, int icon_ink) {
+  int icons = 0;
+  bool gap = false;
+  for (int slot = 0; slot < 10; ++slot) {
+    int count = 0;
+    for (int y = top; y < top + 40 && y < frame.height; ++y) {
+      for (int x = 10 + 40 * slot; x < 50 + 40 * slot && x < frame.width; ++x) {
+        if (frame.At(x, y) == kIconRgb) ++count;
+      }
+    }
+    if (count == 0) {
+      gap = true;
+    } else if (count == icon_ink && !gap) {
+      ++icons;
+    } else {
+      return -1;
+    }
+  }
+  return icons;
+}
+
+std::string ReadStatus(const Frame& frame) {
+  for (const TextMask& mask : status_templates) {
+    bool match = mask.width <= frame.width && mask.height <= frame.height;
+    for (int y = 0; match && y < mask.height; ++y) {
+      for (int x = 0; match && x < mask.width; ++x) {
+        bool lit = frame.At(x, y) == kTextRgb;
+        match = lit == mask.ink[static_cast<size_t>(y) * mask.width + x];
+      }
+    }
+    if (match) return mask.text;
+  }
+  return "?";
+}
+
+}  // namespace
+
+void LoadStatusTemplates(const std::string& font_path) {
+  TTF_Font* font = TTF_OpenFont(font_path.c_str(), 16);
+  ASSERT_NE(font, nullptr) << TTF_GetError();
+  status_templates.clear();
+  for (int bits = 0; bits < 16; ++bits) {
+    TextMask mask;
+    for (int k = 3; k >= 0; --k) {
+      mask.text += (bits >> k & 1) ? '1' : '0';
+      if (k > 0) mask.text += ' ';
+    }
+    SDL_Surface* text = TTF_RenderText_Solid(font, mask.text.c_str(), SDL_Color{250, 250, 250, 0});
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->format->BytesPerPixel, 1);
+    mask.width = text->w;
+    mask.height = text->h;
+    for (int y = 0; y < text->h; ++y) {
+      const auto* row = static_cast<const Uint8*>(text->pixels) + y * text->pitch;
+      for (int x = 0; x < text->w; ++x) mask.ink.push_back(row[x] != 0);
+    }
+    SDL_FreeSurface(text);
+    status_templates.push_back(mask);
+  }
+  TTF_CloseFont(font);
+}
+
+int IconInk(const std::string& icon_path) {
+  SDL_Surface* icon = IMG_Load(icon_path.c_str());
+  if (icon == nullptr) return -1;
+  int ink = 0;
+  SDL_LockSurface(icon);
+  for (int y = 0; y < icon->h; ++y) {
+    for (int x = 0; x < icon->w; ++x) {
+      const auto* p = static_cast<const Uint8*>(icon->pixels) + y * icon->pitch +
+                      x * icon->format->BytesPerPixel;
+      Uint32 value = 0;
+      for (int b = 0; b < icon->format->BytesPerPixel; ++b) value |= Uint32{p[b]} << (8 * b);
+      Uint8 r, g, bl;
+      SDL_GetRGB(value, icon->format, &r, &g, &bl);
+      if (r != 0 || g != 0 || bl != 0) ++ink;
+    }
+  }
+  SDL_UnlockSurface(icon);
+  SDL_FreeSurface(icon);
+  return ink;
+}
+
+TableView ReadTable(const Frame& frame, int icon_ink) {
+  TableView view;
+  if (frame.width < 400 || frame.height < 300) return view;
+  view.drawn = frame.At(0, frame.height - 1) == kBackground &&
+               frame.At(frame.width - 1, frame.height - 1) == kBackground &&
+               frame.At(frame.width - 1, 0) == kBackground;
+  if (!view.drawn) return view;
+
+  // colours[c][r] as a bit set: 1 text, 2 header, 4 cursor.
+  int colours[10][10] = {};
+  for (int y = 20; y < 195; ++y) {
+    for (int x = 0; x < frame.width; ++x) {
+      uint32_t p = frame.At(x, y);
+      if (p == kBackground) continue;
+      int bit = p == kTextRgb ? 1 : p == kHeaderRgb ? 2 : p == kCursorRgb ? 4 : 0;
+      bool in_table = x >= 60 && x < 330 && y >= 45 && y < 180;
+      if (bit == 0 || !in_table) {
+        ++view.stray;
+        continue;
+      }
+      colours[CellCol(x)][CellRow(y)] |= bit;
+    }
+  }
+  for (int c = 1; c <= 9; ++c) {
+    for (int r = 1; r <= 9; ++r) {
+      int bits = colours[c][r];
+      if (bits != 0) ++view.inked_cells;
+      if (bits != 0 && (bits & (bits - 1)) != 0) ++view.mixed_cells;
+      if (bits == 4) view.red.emplace_back(c, r);
+      if (bits == 2) view.green.emplace_back(c, r);
+    }
+  }
+  view.upper_icons = CountIcons(frame, 200, icon_ink);
+  view.lower_icons = CountIcons(frame, 240, icon_ink);
+  view.status = ReadStatus(frame);
+  return view;
+}
+
+std::string Describe(const TableView& view) {
+  std::ostringstream out;
+  out << "drawn=" << view.drawn << " red={";
+  for (auto [c, r] : view.red) out << "(" << c << "," << r << ")";
+  out << "} green={";
+  for (auto [c, r] : view.green) out << "(" << c << "," << r << ")";
+  out << "} inked=" << view.inked_cells << " mixed=" << view.mixed_cells << " stray=" << view.stray
+      << " icons=" << view.upper_icons << "/" << view.lower_icons << " status=\"" << view.status
+      << "\"";
+  return out.str();
+}

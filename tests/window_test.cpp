@@ -1,0 +1,280 @@
+// The window program end to end: started in an Xvfb of its own, driven
+// with keys and close requests sent through the X server, and read back
+// from the server's pixels.
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "support/process.h"
+#include "support/table_reader.h"
+#include "support/x11.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const char kCaption[] = "SDL Window - Multiplication Table";
+const fs::path kSource = MULTAB_SOURCE_DIR;
+
+// Which asset folders the program's working directory holds.
+enum class Assets { kAll, kNoIcon, kNoFont };
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = StartXvfb();
+    ASSERT_EQ(TTF_Init(), 0);
+    LoadStatusTemplates((kSource / "font/cour.ttf").string());
+    icon_ink_ = IconInk((kSource / "anim/icon.gif").string());
+  }
+  static void TearDownTestSuite() {
+    TTF_Quit();
+    StopXvfb(server_);
+  }
+
+  void SetUp() override {
+    ASSERT_GT(server_.pid, 0);
+    ASSERT_GT(icon_ink_, 0);
+    display_ = OpenDisplay(server_.display);
+    ASSERT_NE(display_, nullptr);
+    workdir_ = MakeTempDir();
+  }
+  void TearDown() override {
+    Kill(pid_);
+    if (display_ != nullptr) CloseDisplay(display_);
+    RemoveTree(workdir_);
+  }
+
+  // Starts the program in a fresh working directory with the given assets.
+  void Start(Assets assets, std::map<std::string, std::optional<std::string>> env = {}) {
+    if (assets != Assets::kNoFont) fs::copy(kSource / "font", fs::path(workdir_) / "font");
+    if (assets != Assets::kNoIcon) fs::copy(kSource / "anim", fs::path(workdir_) / "anim");
+    env.emplace("DISPLAY", server_.display);
+    env.emplace("SDL_VIDEODRIVER", "x11");
+    // In the sanitizer build the program is instrumented too. Full stacks
+    // let the suppressions name what it keeps until exit by design.
+    env.emplace("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
+    env.emplace("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MULTAB_LSAN_SUPPRESSIONS);
+    pid_ = Spawn({{MULTAB_BINARY}, workdir_, env, StderrPath()});
+    ASSERT_GT(pid_, 0);
+  }
+
+  // Starts the program and waits until it has drawn a frame.
+  void StartAndShow(Assets assets = Assets::kAll) {
+    Start(assets);
+    window_ = FindWindow(display_, kCaption, 30);
+    ASSERT_NE(window_, 0u) << "no window; stderr: " << ReadFile(StderrPath());
+    Focus(display_, window_);
+    ASSERT_TRUE(WaitFor([](const TableView& v) { return v.drawn; }, 30).drawn);
+  }
+
+  TableView Look() { return ReadTable(Grab(display_, window_), icon_ink_); }
+
+  // Looks at the window until `want` holds, at most `seconds` long; returns
+  // the last view. These bounds only catch a program that never gets there.
+  template <typename Want>
+  TableView WaitFor(Want want, double seconds) {
+    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    TableView view;
+    do {
+      view = Look();
+      if (want(view)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (Clock::now() < deadline);
+    return view;
+  }
+
+  TableView WaitForStatus(const std::string& status) {
+    return WaitFor([&](const TableView& v) { return v.status == status; }, 10);
+  }
+
+  std::string StderrPath() const { return workdir_ + "/stderr.txt"; }
+
+  static XServer server_;
+  static int icon_ink_;
+  Display* display_ = nullptr;
+  std::string workdir_;
+  pid_t pid_ = -1;
+  Window window_ = 0;
+};
+
+XServer WindowTest::server_;
+int WindowTest::icon_ink_ = 0;
+
+// The highlight rules for the cursor at (col, row): the cursor cell red,
+// the headers of its column (row 1) and its row (column 1) green, unless
+// the cursor covers them.
+std::vector<Cell> ExpectedGreen(int col, int row) {
+  std::set<Cell> green = {{1, row}, {col, 1}};
+  green.erase({col, row});
+  return {green.begin(), green.end()};
+}
+
+// Checks one frame against the rules and returns the cursor's position as
+// a number 0 to 80 in walking order, or -1 after reporting a failure.
+int CheckFrame(const TableView& view) {
+  EXPECT_TRUE(view.drawn);
+  EXPECT_EQ(view.inked_cells, 81) << Describe(view);
+  EXPECT_EQ(view.mixed_cells, 0) << Describe(view);
+  EXPECT_EQ(view.stray, 0) << Describe(view);
+  if (view.red.size() != 1) {
+    ADD_FAILURE() << "expected one red cell: " << Describe(view);
+    return -1;
+  }
+  auto [col, row] = view.red[0];
+  std::vector<Cell> green = view.green;
+  std::sort(green.begin(), green.end());
+  EXPECT_EQ(green, ExpectedGreen(col, row)) << Describe(view);
+  EXPECT_EQ(view.upper_icons, row) << Describe(view);
+  EXPECT_EQ(view.lower_icons, col) << Describe(view);
+  return (row - 1) * 9 + (col - 1);
+}
+
+TEST_F(WindowTest, OpensCaptionedWindowOfTheFixedSize) {
+  StartAndShow();
+  EXPECT_EQ(WindowTitle(display_, window_), kCaption);
+  EXPECT_EQ(WindowSize(display_, window_), std::make_pair(400, 300));
+  Frame frame = Grab(display_, window_);
+  ASSERT_EQ(frame.width, 400);
+  // The background is 0x221122 wherever nothing is drawn.
+  for (auto [x, y] : {std::pair{399, 0}, {200, 30}, {0, 299}, {399, 299}, {380, 100}}) {
+    EXPECT_EQ(frame.At(x, y), kBackground) << x << "," << y;
+  }
+  CheckFrame(Look());
+  EXPECT_EQ(Look().status, "0 0 0 0");
+}
+
+// Follows the cursor for a whole round: every frame obeys the highlight and
+// icon rules, and the cursor moves forward through the rows, wrapping from
+// (9, 9) to (1, 1). It can't move faster than 6 frames at 50 a second.
+TEST_F(WindowTest, CursorWalksRowByRowAndWraps) {
+  StartAndShow();
+  std::vector<std::pair<int, Clock::time_point>> seen;  // position, first seen
+  bool wrapped = false;
+  auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < deadline && !(wrapped && seen.size() >= 83)) {
+    TableView view = Look();
+    if (!view.drawn) break;  // the program has gone
+    int position = CheckFrame(view);
+    if (position < 0 || HasFailure()) break;
+    if (seen.empty() || seen.back().first != position) {
+      if (!seen.empty()) {
+        int step = (position - seen.back().first + 81) % 81;
+        // A busy machine may make the reader miss a position; never more.
+        EXPECT_TRUE(step >= 1 && step <= 3) << seen.back().first << " -> " << position;
+        if (position < seen.back().first) wrapped = true;
+      }
+      seen.emplace_back(position, Clock::now());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  ASSERT_TRUE(wrapped) << "the cursor never wrapped from (9, 9) to (1, 1)";
+  std::set<int> distinct;
+  for (auto& [position, when] : seen) distinct.insert(position);
+  EXPECT_GE(distinct.size(), 70u);
+  // Lower bound only: k steps take at least k * 6 frames of 20 ms each;
+  // each sighting may come up to one look late, so allow one step of slack.
+  int steps = 0;
+  for (size_t i = 1; i < seen.size(); ++i) steps += (seen[i].first - seen[i - 1].first + 81) % 81;
+  auto elapsed = seen.back().second - seen.front().second;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(120 * (steps - 1)));
+}
+
+TEST_F(WindowTest, StatusLineShowsHeldArrowKeys) {
+  StartAndShow();
+  EXPECT_EQ(WaitForStatus("0 0 0 0").status, "0 0 0 0");
+
+  SendKey(display_, XK_Up, true);
+  EXPECT_EQ(WaitForStatus("1 0 0 0").status, "1 0 0 0");
+  SendKey(display_, XK_Up, false);
+  EXPECT_EQ(WaitForStatus("0 0 0 0").status, "0 0 0 0");
+
+  SendKey(display_, XK_Left, true);
+  SendKey(display_, XK_Right, true);
+  EXPECT_EQ(WaitForStatus("0 0 1 1").status, "0 0 1 1");
+  SendKey(display_, XK_Down, true);
+  EXPECT_EQ(WaitForStatus("0 1 1 1").status, "0 1 1 1");
+  SendKey(display_, XK_Left, false);
+  EXPECT_EQ(WaitForStatus("0 1 0 1").status, "0 1 0 1");
+  SendKey(display_, XK_Right, false);
+  SendKey(display_, XK_Down, false);
+  EXPECT_EQ(WaitForStatus("0 0 0 0").status, "0 0 0 0");
+}
+
+// Other keys, the mouse and releasing Escape change nothing; the program
+// goes on drawing and the status stays as it was.
+TEST_F(WindowTest, OtherInputChangesNothing) {
+  StartAndShow();
+  SendKey(display_, XK_Up, true);
+  ASSERT_EQ(WaitForStatus("1 0 0 0").status, "1 0 0 0");
+  for (unsigned long key : {XK_a, XK_space, XK_Return, XK_Shift_L}) {
+    SendKey(display_, key, true);
+    SendKey(display_, key, false);
+  }
+  SendMouse(display_, 120, 80);
+  SendMouse(display_, 300, 250);
+  int before = CheckFrame(Look());
+  // The cursor keeps walking, so the program is still running its loop.
+  TableView later = WaitFor([&](const TableView& v) { return CheckFrame(v) != before; }, 10);
+  EXPECT_NE(CheckFrame(later), before);
+  EXPECT_EQ(later.status, "1 0 0 0");
+  EXPECT_FALSE(WaitExit(pid_, 0.2).has_value());
+  SendKey(display_, XK_Up, false);
+}
+
+TEST_F(WindowTest, EscapeEndsWithStatusZero) {
+  StartAndShow();
+  SendKey(display_, XK_Escape, true);
+  SendKey(display_, XK_Escape, false);
+  EXPECT_EQ(WaitExit(pid_, 30), 0);
+  EXPECT_EQ(ReadFile(StderrPath()), "");
+}
+
+TEST_F(WindowTest, CloseRequestEndsWithStatusZero) {
+  StartAndShow();
+  SendCloseRequest(display_, window_);
+  EXPECT_EQ(WaitExit(pid_, 30), 0);
+}
+
+TEST_F(WindowTest, MissingIconIsReportedAndTheTableStillDrawn) {
+  StartAndShow(Assets::kNoIcon);
+  TableView view = Look();
+  EXPECT_EQ(view.inked_cells, 81) << Describe(view);
+  EXPECT_EQ(view.red.size(), 1u) << Describe(view);
+  EXPECT_EQ(view.upper_icons, 0);
+  EXPECT_EQ(view.lower_icons, 0);
+  EXPECT_EQ(view.status, "0 0 0 0");
+  std::string message = ReadFile(StderrPath());
+  const std::string prefix = "Missing image ./anim/icon.gif : ";
+  EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+  EXPECT_GT(message.size(), prefix.size() + 1) << "no SDL error text: " << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  EXPECT_EQ(message.back(), '\n');
+  SendKey(display_, XK_Escape, true);
+  EXPECT_EQ(WaitExit(pid_, 30), 0);
+}
+
+TEST_F(WindowTest, MissingFontIsReportedWithStatusOne) {
+  Start(Assets::kNoFont);
+  EXPECT_EQ(WaitExit(pid_, 30), 1);
+  std::string message = ReadFile(StderrPath());
+  EXPECT_NE(message.find("./font/cour.ttf"), std::string::npos) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  EXPECT_EQ(FindWindow(display_, kCaption, 0), 0u);
+}
+
+TEST_F(WindowTest, NoDisplayEndsWithStatusOne) {
+  Start(Assets::kAll, {{"DISPLAY", std::nullopt}});
+  EXPECT_EQ(WaitExit(pid_, 30), 1);
+}
+
+}  // namespace
