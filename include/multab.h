@@ -35,6 +35,157 @@ struct SDL_Surface;
 #endif
 
 // ---------------------------------------------------------------------------
+// Slicing, search and replace (multab::basic)
+// ---------------------------------------------------------------------------
+//
+// Counts and start positions are 32-bit signed. A negative one is widened
+// with its sign and read as unsigned, so a negative count means "everything
+// to the end" and a negative start lies beyond any length.
+
+// The first `count` bytes of `s`; all of `s` if `count` is at least its
+// length or negative. Never throws.
+//
+// Example:
+//   LEFT$("abcdef", 3) == "abc";  LEFT$("abcdef", -1) == "abcdef"
+std::string LEFT$(std::string s, int32_t count);
+
+// `count` bytes of `s` from position `start` (counted from 0), or as many as
+// there are. A start equal to the length gives "". Throws std::out_of_range
+// when `start` is beyond the length or negative.
+//
+// Example:
+//   MID$("abcdef", 1, 2) == "bc";  MID$("abcdef", 2, -1) == "cdef"
+std::string MID$(std::string s, int32_t start, int32_t count);
+
+// The last `count` bytes of `s`. Unlike LEFT$, throws std::out_of_range when
+// `count` is larger than the length or negative.
+//
+// Example:
+//   RIGHT$("abcdef", 2) == "ef";  RIGHT$("abcdef", 7) throws
+std::string RIGHT$(std::string s, int32_t count);
+
+// The bytes of `s` in reverse order (byte by byte, so a multi-byte
+// character comes out with its bytes reversed).
+//
+// Example:
+//   REVERSE$("abc") == "cba"
+std::string REVERSE$(std::string s);
+
+// The position of the first `t` in `s` that starts at or after `start`, or
+// -1 if there is none. Returns 0, indistinguishable from a match at 0, when
+// `s` or `t` is empty or `start` is beyond the length of `s`. Bytes are
+// compared exactly. The search is linear in the worst case.
+//
+// Example:
+//   INSTR("hello world", "o", 5) == 7;  INSTR("hello world", "xyz", 0) == -1
+int32_t INSTR(std::string s, std::string t, uint64_t start);
+
+// `text` with every occurrence of `search` replaced by `replacement`, left to
+// right, without overlaps; replaced text is not searched again. An empty
+// `search` returns `text` unchanged. Linear in the length of the result.
+//
+// Example:
+//   REPLACE$("a-b-c", "-", "+") == "a+b+c";  REPLACE$("aaa", "aa", "b") == "ba"
+std::string REPLACE$(std::string text, const std::string& search, const std::string& replacement);
+
+// The decimal number at the start of `s`, like atoi in the "C" locale:
+// leading white space, one optional sign, then digits up to the first other
+// byte. 0 if there are no digits. Out-of-range numbers saturate to
+// INT32_MAX or INT32_MIN.
+//
+// Example:
+//   VAL("  -17xyz") == -17;  VAL("0x1A") == 0;  VAL("99999999999") == 2147483647
+int32_t VAL(std::string s);
+
+// ---------------------------------------------------------------------------
+// Trimming (multab::basic)
+// ---------------------------------------------------------------------------
+//
+// White space is the six bytes tab, line feed, vertical tab, form feed,
+// carriage return and space; nothing else, whatever the locale.
+
+// `s` without its leading white space.
+//
+// Example:
+//   LTRIM$("  a  b  ") == "a  b  "
+std::string LTRIM$(std::string s);
+
+// `s` without its trailing white space.
+//
+// Example:
+//   RTRIM$("  a  b  ") == "  a  b"
+std::string RTRIM$(std::string s);
+
+// `s` without its leading and trailing white space.
+//
+// Example:
+//   TRIM$("\t x \r\n") == "x"
+std::string TRIM$(std::string s);
+
+// ---------------------------------------------------------------------------
+// Case conversion (multab::basic)
+// ---------------------------------------------------------------------------
+//
+// Only the ASCII letters A-Z and a-z change; every other byte, those from
+// 0x80 up included, stays as it is. The length never changes.
+
+// `s` with A-Z turned into a-z.
+//
+// Example:
+//   LCASE$("Hello, WORLD! 123") == "hello, world! 123"
+std::string LCASE$(std::string s);
+
+// `s` with a-z turned into A-Z.
+//
+// Example:
+//   UCASE$("Hello, WORLD! 123") == "HELLO, WORLD! 123"
+std::string UCASE$(std::string s);
+
+// `s` in lower case but for the first letter of every word. Words are
+// separated by white space and ASCII punctuation only, the apostrophe and
+// the hyphen included; digits and bytes from 0x80 up neither separate words
+// nor take the capital.
+//
+// Example:
+//   MCASE$("o'neil-smith") == "O'Neil-Smith";  MCASE$("1st place") == "1St Place"
+std::string MCASE$(std::string s);
+
+// ---------------------------------------------------------------------------
+// Quoting (multab::basic)
+// ---------------------------------------------------------------------------
+
+// `s` between the byte `open` and the byte `close`; of each code only the
+// low 8 bits are used. The result is always two bytes longer than `s`.
+//
+// Example:
+//   ENC$("abc", 40, 41) == "(abc)";  ENC$("x", 290, 34) == "\"x\""
+std::string ENC$(std::string s, int32_t open, int32_t close);
+
+// ---------------------------------------------------------------------------
+// Path splitting (multab::basic)
+// ---------------------------------------------------------------------------
+
+// The modes of SPLITPATH$.
+constexpr int32_t SPLITPATH_DIRECTORY = 4;            // before the last "/"
+constexpr int32_t SPLITPATH_NAME = 8;                 // after it, without the extension
+constexpr int32_t SPLITPATH_DIRECTORY_AND_NAME = 12;  // the two joined by "/"
+constexpr int32_t SPLITPATH_EXTENSION = 16;           // after the last "."
+
+// One piece of `path`, by `mode`; "" for any other mode. "/" is the only
+// separator and "." the only extension mark, each found by its last
+// occurrence in the whole path. A path without "/" is all name, its
+// extension included, and the last "." may lie in a directory name.
+// Never touches the file system.
+//
+// Example:
+//   SPLITPATH$("/usr/local/file.tar.gz", 4) == "/usr/local"
+//   SPLITPATH$("/usr/local/file.tar.gz", 8) == "file.tar"
+//   SPLITPATH$("/usr/local/file.tar.gz", 16) == "gz"
+//   SPLITPATH$("file.txt", 8) == "file.txt";  SPLITPATH$("file", 12) == "/file"
+//   SPLITPATH$("a.b/c", 16) == "b/c"
+std::string SPLITPATH$(std::string path, int32_t mode);
+
+// ---------------------------------------------------------------------------
 // Window program
 // ---------------------------------------------------------------------------
 

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "multab.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct InstrCase {
+  std::string s, t;
+  uint64_t start;
+  int32_t expected;
+};
+
+TEST(Instr, Positions) {
+  const InstrCase cases[] = {
+      {"hello world", "o", 0, 4},
+      {"hello world", "o", 5, 7},
+      {"hello world", "o", 8, -1},
+      {"hello world", "hello", 0, 0},
+      {"hello world", "xyz", 0, -1},
+      {"hello world", "world", 0, 6},
+      {"hello world", "world", 6, 6},
+      {"hello world", "world", 7, -1},
+      {"Hello", "h", 0, -1},
+      {"abc", "c", 3, -1},  // start at the length searches an empty rest
+      {"abc", "abcd", 0, -1},
+      {"a\0b\0c"s, "\0c"s, 0, 3},
+      {"a\0b\0c"s, "\0"s, 2, 3},
+      {"\xff\xfe\xff"s, "\xff"s, 1, 2},
+      // the degenerate cases that return 0
+      {"", "a", 0, 0},
+      {"abc", "", 0, 0},
+      {"abc", "c", 4, 0},
+      {"abc", "c", UINT64_MAX, 0},
+  };
+  for (const InstrCase& c : cases) {
+    EXPECT_EQ(INSTR(c.s, c.t, c.start), c.expected) << c.s << " / " << c.t << " from " << c.start;
+  }
+}
+
+// Long needles and haystacks, where the fast search takes over: agrees with
+// std::string::find on texts of few letters, which produce many near misses.
+TEST(Instr, AgreesWithStdFindOnRandomText) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string s(random() % 300, 'a'), t(1 + random() % 40, 'a');
+    for (char& c : s) c = static_cast<char>('a' + random() % 2);
+    for (char& c : t) c = static_cast<char>('a' + random() % 2);
+    if (round % 3 == 0) s.insert(random() % (s.size() + 1), t);
+    uint64_t start = s.empty() ? 0 : random() % s.size();
+    size_t expected = s.find(t, start);
+    int32_t got = INSTR(s, t, start);
+    if (s.empty()) continue;
+    EXPECT_EQ(got, expected == std::string::npos ? -1 : static_cast<int32_t>(expected))
+        << s << " / " << t << " from " << start;
+  }
+}
+
+TEST(Instr, WorstCaseNeedleFoundAtTheEnd) {
+  std::string text(1 << 20, 'a');
+  std::string needle = std::string(63, 'a') + "b";
+  EXPECT_EQ(INSTR(text, needle, 0), -1);
+  text += needle;
+  EXPECT_EQ(INSTR(text, needle, 0), 1 << 20);
+}
+
+// First and last bytes match everywhere, so the quick filter passes every
+// position and the search has to switch to its linear fallback midway.
+TEST(Instr, NearMissesEverywhere) {
+  std::string text(1 << 20, 'a');
+  std::string needle = std::string(30, 'a') + "b" + std::string(30, 'a');
+  EXPECT_EQ(INSTR(text, needle, 0), -1);
+  for (size_t at : {size_t{5}, size_t{4000}, size_t{700001}, text.size() - needle.size()}) {
+    std::string copy = text;
+    copy[at + 30] = 'b';
+    EXPECT_EQ(INSTR(copy, needle, 0), static_cast<int32_t>(at));
+    EXPECT_EQ(REPLACE$(copy, needle, "X").size(), copy.size() - needle.size() + 1);
+  }
+}
+
+struct ReplaceCase {
+  std::string text, search, replacement, expected;
+};
+
+TEST(Replace, Results) {
+  const ReplaceCase cases[] = {
+      {"a-b-c", "-", "+", "a+b+c"},
+      {"aaa", "a", "aa", "aaaaaa"},
+      {"aaaa", "aa", "b", "bb"},
+      {"aaa", "aa", "b", "ba"},
+      {"abcabc", "abc", "", ""},
+      {"abc", "x", "y", "abc"},
+      {"", "a", "b", ""},
+      {"abc", "abcd", "x", "abc"},
+      {"the cat the hat", "the", "THE", "THE cat THE hat"},
+      {"a, b, c", ", ", ",", "a,b,c"},
+      {"x y", " ", "  ", "x  y"},
+      {"aXbXc", "X", "<long>", "a<long>b<long>c"},
+      {"abab", "ab", "abab", "abababab"},  // inserted text is not searched again
+      {"a\0b\0"s, "\0"s, "--", "a--b--"},
+      {"\xc3\xa9t\xc3\xa9"s, "\xc3\xa9"s, "e", "ete"},
+      {"abc", "", "x", "abc"},  // an empty search string changes nothing
+  };
+  for (const ReplaceCase& c : cases) {
+    EXPECT_EQ(REPLACE$(c.text, c.search, c.replacement), c.expected)
+        << c.text << " / " << c.search << " / " << c.replacement;
+  }
+}
+
+// The in-place rewrite against the plain one-replacement-at-a-time loop, on
+// texts where matches are dense, adjacent and at both ends.
+TEST(Replace, AgreesWithStepByStepReplacement) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 100, 'a'), search(1 + random() % 4, 'a'),
+        replacement(random() % 7, 'c');
+    for (char& c : text) c = static_cast<char>('a' + random() % 2);
+    for (char& c : search) c = static_cast<char>('a' + random() % 2);
+    std::string expected = text;
+    for (size_t p = expected.find(search); p != std::string::npos;
+         p = expected.find(search, p + replacement.size())) {
+      expected.replace(p, search.size(), replacement);
+    }
+    EXPECT_EQ(REPLACE$(text, search, replacement), expected)
+        << text << " / " << search << " / " << replacement;
+  }
+}
+
+TEST(Search, CallersValuesAreUnchanged) {
+  std::string s = "a-b", t = "-", r = "+++";
+  INSTR(s, t, 0);
+  REPLACE$(s, t, r);
+  EXPECT_EQ(s, "a-b");
+  EXPECT_EQ(t, "-");
+  EXPECT_EQ(r, "+++");
+}
+
+}  // namespace
