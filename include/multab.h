@@ -186,6 +186,45 @@ constexpr int32_t SPLITPATH_EXTENSION = 16;           // after the last "."
 std::string SPLITPATH$(std::string path, int32_t mode);
 
 // ---------------------------------------------------------------------------
+// Console output and whole files (multab::basic)
+// ---------------------------------------------------------------------------
+//
+// File names are used as they are, relative to the working directory; a
+// name ends at its first zero byte. No byte is translated on reading or
+// writing.
+
+// The line end that LOADFILE$ puts after every line: "\n".
+extern const char LF[2];
+
+// Writes `text`, zero bytes included, and one line feed to standard output,
+// and flushes it.
+//
+// Example:
+//   PRINT("abc");  // standard output gets "abc\n"
+void PRINT(std::string text);
+
+// The whole file, each line followed by exactly one line feed: a file that
+// ends with a line feed comes back as it is, one whose last line has none
+// gets one added, and an empty file gives "". Carriage returns and zero
+// bytes are kept. If the file can't be opened or read (missing, no
+// permission, a folder), prints "Error opening file" through PRINT and
+// returns "ERROR".
+//
+// Example:
+//   SAVEFILE("a\nb", "notes.txt");
+//   LOADFILE$("notes.txt") == "a\nb\n"
+std::string LOADFILE$(std::string name);
+
+// Writes `text` as it is to the file `name`, creating it or replacing what it
+// held. Returns true when every byte was written and the file closed
+// cleanly; false otherwise (a missing folder, no permission, a full disk).
+// Prints nothing and throws nothing.
+//
+// Example:
+//   if (!SAVEFILE(report, "out/report.txt")) PRINT("could not save the report");
+bool SAVEFILE(std::string text, std::string name);
+
+// ---------------------------------------------------------------------------
 // Window program
 // ---------------------------------------------------------------------------
 

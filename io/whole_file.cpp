@@ -1,0 +1,100 @@
+// LOADFILE$ and SAVEFILE: a whole file read into, or written from, a string
+// value, byte for byte.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "multab.h"
+
+const char LF[2] = "\n";
+
+namespace {
+
+constexpr size_t kBlock = 128 * 1024;
+
+// Grows `s` by up to `count` bytes and lets `fill` write them. Where the
+// standard library has resize_and_overwrite the new bytes are not zeroed
+// first, which saves a pass over memory as large as the file.
+template <typename Fill>
+void AppendUninitialized(std::string& s, size_t count, Fill fill) {
+  size_t old = s.size();
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  s.resize_and_overwrite(old + count, [&](char* p, size_t) { return old + fill(p + old); });
+#else
+  s.resize(old + count);
+  s.resize(old + fill(s.data() + old));
+#endif
+}
+
+// Reads up to `count` bytes; fewer only at the end of the file. -1 on error.
+ssize_t ReadFully(int fd, char* p, size_t count) {
+  size_t got = 0;
+  while (got < count) {
+    ssize_t n = read(fd, p + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// The whole file, or false on a read error.
+bool ReadAll(int fd, std::string& content) {
+  struct stat info;
+  size_t expected = 0;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    expected = static_cast<size_t>(info.st_size);
+  }
+  // A regular file comes in one read of its known size (one byte more is
+  // reserved for the line feed that may be added); anything else, or a file
+  // that has grown since, in blocks until its end.
+  content.reserve(expected + 1);
+  size_t chunk = expected > 0 ? expected : kBlock;
+  for (;;) {
+    bool failed = false;
+    size_t got = 0;
+    AppendUninitialized(content, chunk, [&](char* p) {
+      ssize_t n = ReadFully(fd, p, chunk);
+      failed = n < 0;
+      got = n < 0 ? 0 : static_cast<size_t>(n);
+      return got;
+    });
+    if (failed) return false;
+    if (got < chunk) return true;
+    chunk = kBlock;
+  }
+}
+
+}  // namespace
+
+std::string LOADFILE$(std::string name) {
+  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string content;
+  bool ok = fd >= 0 && ReadAll(fd, content);
+  if (fd >= 0) close(fd);
+  if (!ok) {
+    PRINT("Error opening file");
+    return "ERROR";
+  }
+  // Every line ends with LF, the last one too.
+  if (!content.empty() && content.back() != LF[0]) content += LF;
+  return content;
+}
+
+bool SAVEFILE(std::string text, std::string name) {
+  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < text.size();) {
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  // close reports errors that the file system defers until then.
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
