@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once in an ordinary build and once with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are errors in CI.
-#   scripts/test.sh            both builds
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for
+# a bounded time. Warnings are errors in CI.
+#   scripts/test.sh            all of it
 #   scripts/test.sh --quick    the ordinary build only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,5 +24,6 @@ run_build() {  # dir, cmake options...
 run_build "$root/build/test"
 if [ "${1:-}" != --quick ]; then
   run_build "$root/build/sanitize" -DMULTAB_SANITIZE=ON
+  MULTAB_WERROR=$werror bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
 fi
 echo "All tests passed." >&2

@@ -50,19 +50,62 @@ std::string UCASE$(std::string s) {
   return s;
 }
 
+#if defined(__SSE2__)
+// Bytes from `low` to low + count - 1, as 0xff lanes.
+__m128i InRange(__m128i v, int low, int count) {
+  return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - low))),
+                        _mm_set1_epi8(static_cast<char>(-128 + count)));
+}
+#endif
+
 std::string MCASE$(std::string s) {
-  FlipCase(s, 'A');
-  // Without branches: a word's first letter is the one met while the
-  // in-word flag is clear; punctuation and white space clear it.
+  char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
   bool in_word = false;
-  for (char& ch : s) {
-    uint8_t cls = kByteClass[static_cast<unsigned char>(ch)];
-    bool letter = cls == kLetter;
-    bool separator = cls > kLetter;
-    in_word = in_word && !separator;
-    bool capital = letter && !in_word;
-    ch = static_cast<char>(static_cast<unsigned char>(ch) ^ (capital << 5));
-    in_word = in_word || letter;
+#if defined(__SSE2__)
+  // 64 bytes at a time: lower-case them, and mark letters (L) and
+  // separators (S); every other byte (O) keeps the in-word flag as it was.
+  // The flag after byte i is W[i] = L[i] | (O[i] & W[i-1]), the carry chain
+  // of an addition with generate L and propagate O, so (L|O) + L + carry
+  // computes it for all 64 bytes at once. A letter is a word's first where
+  // the flag before it is clear.
+  for (; i + 64 <= n; i += 64) {
+    uint64_t letters = 0, separators = 0;
+    for (int k = 0; k < 4; ++k) {
+      auto* at = reinterpret_cast<__m128i*>(p + i + 16 * k);
+      __m128i v = _mm_loadu_si128(at);
+      v = _mm_xor_si128(v, _mm_and_si128(InRange(v, 'A', 26), _mm_set1_epi8(0x20)));
+      _mm_storeu_si128(at, v);
+      __m128i letter = InRange(v, 'a', 26);
+      __m128i not_separator = _mm_or_si128(letter, InRange(v, '0', 10));
+      __m128i separator =
+          _mm_or_si128(InRange(v, '\t', 5), _mm_andnot_si128(not_separator, InRange(v, ' ', 95)));
+      letters |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(letter))} << (16 * k);
+      separators |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(separator))} << (16 * k);
+    }
+    const uint64_t others = ~(letters | separators);
+    const uint64_t a = letters | others;
+    uint64_t sum = 0;
+    bool carry_out = __builtin_add_overflow(a, letters, &sum);
+    carry_out |= __builtin_add_overflow(sum, uint64_t{in_word}, &sum);
+    const uint64_t in_word_before = sum ^ a ^ letters;  // bit i: the flag before byte i
+    for (uint64_t capitals = letters & ~in_word_before; capitals != 0; capitals &= capitals - 1) {
+      p[i + static_cast<size_t>(__builtin_ctzll(capitals))] ^= 0x20;
+    }
+    in_word = carry_out;
+  }
+#endif
+  for (; i < n; ++i) {
+    auto c = static_cast<unsigned char>(p[i]);
+    if (static_cast<unsigned char>(c - 'A') < 26) c ^= 0x20;
+    uint8_t cls = kByteClass[c];
+    if (cls > kLetter) in_word = false;  // white space or punctuation
+    if (cls == kLetter && !in_word) {
+      c ^= 0x20;
+      in_word = true;
+    }
+    p[i] = static_cast<char>(c);
   }
   return s;
 }

@@ -1,6 +1,11 @@
 // INSTR and REPLACE$.
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "find.h"
 #include "multab.h"
@@ -17,7 +22,22 @@ int32_t INSTR(std::string s, std::string t, uint64_t start) {
 
 namespace {
 
+size_t CountByte(const char* p, const char* end, char byte) {
+  size_t count = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  for (; p + 16 <= end; p += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    count += static_cast<size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))));
+  }
+#endif
+  for (; p < end; ++p) count += *p == byte;
+  return count;
+}
+
 size_t CountMatches(const char* p, const char* end, const std::string& search) {
+  if (search.size() == 1) return CountByte(p, end, search[0]);
   size_t count = 0;
   while (const char* hit = Find(p, static_cast<size_t>(end - p), search.data(), search.size())) {
     ++count;
@@ -47,6 +67,68 @@ char* ReplaceInto(char* write, const char* read, const char* end, const std::str
   return write + rest;
 }
 
+// Replaces each `from` byte with `to` (at most 8 bytes), writing from `write`
+// on. Works 16 bytes at a time: the bytes between two matches go in one
+// 16-byte store and the replacement in one 8-byte store, so dense matches
+// cost a few instructions each. The caller leaves 16 bytes of slack behind
+// the output.
+char* ReplaceByteInto(char* write, const char* read, const char* end, char from,
+                      const std::string& to) {
+  uint64_t word = 0;
+  std::memcpy(&word, to.data(), to.size());
+  const size_t step = to.size();
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(from);
+  // 32 bytes ahead must be readable: a segment starts anywhere in the block.
+  for (; read + 32 <= end; read += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(read));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+    const char* segment = read;
+    while (mask != 0) {
+      const char* hit = read + __builtin_ctz(mask);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(write),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(segment)));
+      write += hit - segment;
+      std::memcpy(write, &word, 8);
+      write += step;
+      segment = hit + 1;
+      mask &= mask - 1;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(write),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(segment)));
+    write += read + 16 - segment;
+  }
+#endif
+  for (; read < end; ++read) {
+    if (*read == from) {
+      std::memcpy(write, &word, 8);
+      write += step;
+    } else {
+      *write++ = *read;
+    }
+  }
+  return write;
+}
+
+// Gives `fill` a buffer of `size` bytes plus `slack` and returns it as a
+// string of `size` bytes. Where the standard library has
+// resize_and_overwrite the buffer is not zeroed first.
+template <typename Fill>
+std::string Build(size_t size, size_t slack, Fill fill) {
+  std::string out;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  out.resize_and_overwrite(size + slack, [&](char* p, size_t) {
+    fill(p);
+    return size;
+  });
+#else
+  out.resize(size + slack);
+  fill(out.data());
+  out.resize(size);
+#endif
+  return out;
+}
+
 }  // namespace
 
 std::string REPLACE$(std::string text, const std::string& search, const std::string& replacement) {
@@ -61,14 +143,27 @@ std::string REPLACE$(std::string text, const std::string& search, const std::str
   }
   size_t matches = CountMatches(text.data(), text.data() + text.size(), search);
   if (matches == 0) return text;
-  // Grow once, move the text to the end of the buffer, and rebuild it from
-  // the front: what is written never overtakes what is still to be read.
   size_t length = text.size();
   size_t grown = length + matches * (replacement.size() - search.size());
-  text.resize(grown);
-  char* begin = text.data();
-  char* moved = begin + (grown - length);
-  std::memmove(moved, begin, length);
-  ReplaceInto(begin, moved, begin + grown, search, replacement);
-  return text;
+  if (grown <= text.capacity()) {
+    // Room enough: move the text to the end of its buffer and rebuild it
+    // from the front; what is written never overtakes what is still to be
+    // read.
+    text.resize(grown);
+    char* begin = text.data();
+    char* moved = begin + (grown - length);
+    std::memmove(moved, begin, length);
+    ReplaceInto(begin, moved, begin + grown, search, replacement);
+    return text;
+  }
+  // Growing the buffer would copy the text anyway, so the result is written
+  // straight into a new one, in one pass.
+  const char* read = text.data();
+  if (search.size() == 1 && replacement.size() <= 8) {
+    return Build(grown, 16, [&](char* out) {
+      ReplaceByteInto(out, read, read + length, search[0], replacement);
+    });
+  }
+  return Build(grown, 0,
+               [&](char* out) { ReplaceInto(out, read, read + length, search, replacement); });
 }

@@ -1,22 +1,50 @@
 // LTRIM$, RTRIM$ and TRIM$: white space off the ends of a string value.
 
+#include <cstring>
+
 #include "byte_class.h"
 #include "multab.h"
 
 using multab_internal::IsSpace;
 
-std::string LTRIM$(std::string s) {
+namespace {
+
+size_t LeadingSpace(const std::string& s, size_t end) {
   size_t i = 0;
-  while (i < s.size() && IsSpace(static_cast<unsigned char>(s[i]))) ++i;
-  s.erase(0, i);
+  while (i < end && IsSpace(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
+size_t EndOfText(const std::string& s) {
+  size_t n = s.size();
+  while (n > 0 && IsSpace(static_cast<unsigned char>(s[n - 1]))) --n;
+  return n;
+}
+
+// Keeps s[begin, end), in place.
+void Keep(std::string& s, size_t begin, size_t end) {
+  if (begin > 0) std::memmove(s.data(), s.data() + begin, end - begin);
+  s.resize(end - begin);
+}
+
+}  // namespace
+
+std::string LTRIM$(std::string s) {
+  size_t end = s.size();
+  Keep(s, LeadingSpace(s, end), end);
   return s;
 }
 
 std::string RTRIM$(std::string s) {
-  size_t n = s.size();
-  while (n > 0 && IsSpace(static_cast<unsigned char>(s[n - 1]))) --n;
-  s.resize(n);
+  s.resize(EndOfText(s));
   return s;
 }
 
-std::string TRIM$(std::string s) { return LTRIM$(RTRIM$(std::move(s))); }
+// Both ends in one call rather than RTRIM$ then LTRIM$: the same result
+// without handing the string through two more calls, which is most of the
+// cost for short values.
+std::string TRIM$(std::string s) {
+  size_t end = EndOfText(s);
+  Keep(s, LeadingSpace(s, end), end);
+  return s;
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <random>
 
 #include "multab.h"
 
@@ -64,6 +65,30 @@ TEST(Case, MixedCaseSeparatorsAreTheCLocaleClasses) {
     std::string s = "a"s + static_cast<char>(c) + "b";
     bool separates = std::isspace(c) || std::ispunct(c);
     EXPECT_EQ(MCASE$(s)[2], separates ? 'B' : 'b') << c;
+  }
+}
+
+// Long random values, which go through the 64-byte blocks and across their
+// edges, against the rules applied one byte at a time.
+TEST(Case, MixedCaseAgreesWithTheByteRulesOnLongValues) {
+  std::mt19937 random(13);
+  const std::string alphabet = "aZ b,'9\t\x80\xc3\0-_.Qx"s;
+  for (int round = 0; round < 500; ++round) {
+    std::string s(random() % 300, ' ');
+    for (char& c : s)
+      c = round % 2 ? alphabet[random() % alphabet.size()] : static_cast<char>(random());
+    std::string expected = s;
+    bool in_word = false;
+    for (char& ch : expected) {
+      int c = std::tolower(static_cast<unsigned char>(ch));
+      if (std::isspace(c) || std::ispunct(c)) in_word = false;
+      if (!in_word && std::isalpha(c)) {
+        c = std::toupper(c);
+        in_word = true;
+      }
+      ch = static_cast<char>(c);
+    }
+    ASSERT_EQ(MCASE$(s), expected) << round;
   }
 }
 

@@ -1,0 +1,348 @@
+// The string library side by side with its limits (a memcpy or memchr of the
+// same bytes), the plain algorithm that each function is defined by, and
+// peer libraries where they are installed. bench/strings_ratios.py turns
+// the timings into the ratios that the README quotes.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "multab.h"
+
+#if MULTAB_BENCH_ABSL
+#include <absl/strings/ascii.h>
+#include <absl/strings/str_replace.h>
+#endif
+#if MULTAB_BENCH_BOOST
+#include <boost/algorithm/string/replace.hpp>
+#include <boost/algorithm/string/trim.hpp>
+#endif
+
+namespace {
+
+constexpr size_t kText = 32 << 20;
+constexpr size_t kAs = 8 << 20;
+
+// Words in rough English proportions, with sentence capitals, commas,
+// full stops and line breaks.
+std::string MakeEnglish(size_t size) {
+  static const char* const kWords[] = {
+      "the",    "of",      "and",       "to",       "a",         "in",    "is",     "that",
+      "for",    "it",      "as",        "was",      "with",      "be",    "by",     "on",
+      "not",    "he",      "I",         "this",     "are",       "or",    "his",    "from",
+      "at",     "which",   "but",       "have",     "an",        "had",   "they",   "you",
+      "were",   "their",   "one",       "all",      "we",        "can",   "her",    "has",
+      "there",  "been",    "if",        "more",     "when",      "will",  "would",  "who",
+      "so",     "no",      "people",    "time",     "world",     "house", "window", "table",
+      "number", "morning", "yesterday", "question", "government"};
+  std::mt19937 random(2026);
+  std::string text;
+  text.reserve(size + 16);
+  bool sentence_start = true;
+  while (text.size() < size) {
+    std::string word = kWords[random() % (sizeof kWords / sizeof kWords[0])];
+    if (sentence_start) word[0] = static_cast<char>(std::toupper(word[0]));
+    text += word;
+    unsigned r = random() % 100;
+    sentence_start = r < 7;
+    text += r < 7 ? (r < 2 ? ".\n" : ". ") : r < 13 ? ", " : " ";
+  }
+  text.resize(size);
+  return text;
+}
+
+const std::string& English() {
+  static const std::string text = MakeEnglish(kText);
+  return text;
+}
+
+const std::string& AllA() {
+  static const std::string text(kAs, 'a');
+  return text;
+}
+
+// English with "QQQ" once every 64 KiB.
+const std::string& Sparse() {
+  static const std::string text = [] {
+    std::string t = English();
+    for (size_t p = 32 << 10; p + 3 < t.size(); p += 64 << 10) t.replace(p, 3, "QQQ");
+    return t;
+  }();
+  return text;
+}
+
+const std::string kNoMatchNeedle = std::string(63, 'a') + "b";
+
+// The definition's own algorithm: one std::string::replace per match.
+std::string LiteralReplace(std::string text, const std::string& search,
+                           const std::string& replacement) {
+  for (size_t p = text.find(search); p != std::string::npos;
+       p = text.find(search, p + replacement.size())) {
+    text.replace(p, search.size(), replacement);
+  }
+  return text;
+}
+
+int32_t LiteralInstr(std::string s, std::string t, uint64_t start) {
+  if (s.empty() || t.empty() || start > s.size()) return 0;
+  size_t p = s.find(t, start);
+  return p == std::string::npos ? -1 : static_cast<int32_t>(p);
+}
+
+std::string LiteralEnc(std::string s, int32_t open, int32_t close) {
+  std::stringstream out;
+  out << static_cast<char>(open) << s << static_cast<char>(close);
+  return out.str();
+}
+
+void Run(benchmark::State& state, size_t bytes, const std::function<void()>& body) {
+  for (auto _ : state) body();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+// The limits: a copy of the same bytes into a new string, and a memchr for
+// a byte that is not there.
+void RegisterLimits() {
+  for (auto [name, text] : {std::pair{"english", &English()}, {"all_a", &AllA()}}) {
+    benchmark::RegisterBenchmark((std::string("limit/copy/") + name).c_str(),
+                                 [text = text](benchmark::State& s) {
+                                   Run(s, text->size(), [&] {
+                                     std::string copy = *text;
+                                     benchmark::DoNotOptimize(copy.data());
+                                   });
+                                 });
+    benchmark::RegisterBenchmark(
+        (std::string("limit/memchr/") + name).c_str(), [text = text](benchmark::State& s) {
+          Run(s, text->size(),
+              [&] { benchmark::DoNotOptimize(std::memchr(text->data(), '\x01', text->size())); });
+        });
+  }
+}
+
+struct ReplaceWorkload {
+  const char* name;
+  const std::string* text;
+  std::string search, replacement;
+  size_t literal_bytes;  // the quadratic literal algorithm runs on a prefix
+};
+
+void RegisterReplace() {
+  static const ReplaceWorkload workloads[] = {
+      {"equal", &English(), "the", "THE", kText},
+      {"dense_growing", &English(), " ", "  ", 256 << 10},
+      {"shrinking", &English(), ", ", ",", 1 << 20},
+      {"sparse_growing", &Sparse(), "QQQ", "QQQQ", kText},
+      {"no_match", &AllA(), kNoMatchNeedle, "x", kAs},
+  };
+  for (const ReplaceWorkload& w : workloads) {
+    std::string base = std::string("/") + w.name;
+    // The text moved in, as a caller that no longer needs it passes it ...
+    benchmark::RegisterBenchmark(("replace/multab" + base).c_str(), [&w](benchmark::State& s) {
+      for (auto _ : s) {
+        s.PauseTiming();
+        std::string text = *w.text;
+        s.ResumeTiming();
+        std::string r = REPLACE$(std::move(text), w.search, w.replacement);
+        benchmark::DoNotOptimize(r.data());
+      }
+      s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * w.text->size()));
+    });
+    // ... and copied in, as one that keeps it.
+    benchmark::RegisterBenchmark(("replace/multab_copy" + base).c_str(), [&w](benchmark::State& s) {
+      Run(s, w.text->size(), [&] {
+        std::string r = REPLACE$(*w.text, w.search, w.replacement);
+        benchmark::DoNotOptimize(r.data());
+      });
+    });
+    benchmark::RegisterBenchmark(("replace/literal" + base).c_str(), [&w](benchmark::State& s) {
+      std::string prefix = w.text->substr(0, w.literal_bytes);
+      Run(s, prefix.size(), [&] {
+        std::string r = LiteralReplace(prefix, w.search, w.replacement);
+        benchmark::DoNotOptimize(r.data());
+      });
+    });
+#if MULTAB_BENCH_ABSL
+    benchmark::RegisterBenchmark(("replace/absl" + base).c_str(), [&w](benchmark::State& s) {
+      Run(s, w.text->size(), [&] {
+        std::string r = absl::StrReplaceAll(*w.text, {{w.search, w.replacement}});
+        benchmark::DoNotOptimize(r.data());
+      });
+    });
+#endif
+#if MULTAB_BENCH_BOOST
+    benchmark::RegisterBenchmark(("replace/boost" + base).c_str(), [&w](benchmark::State& s) {
+      Run(s, w.text->size(), [&] {
+        std::string r = boost::algorithm::replace_all_copy(*w.text, w.search, w.replacement);
+        benchmark::DoNotOptimize(r.data());
+      });
+    });
+#endif
+  }
+}
+
+void RegisterInstr() {
+  // A 43-byte needle 4 KiB before the end of the English text.
+  static const std::string needle43 = English().substr(English().size() - 4096, 43);
+  benchmark::RegisterBenchmark("instr/multab/needle43", [](benchmark::State& s) {
+    Run(s, kText, [] { benchmark::DoNotOptimize(INSTR(English(), needle43, 0)); });
+  });
+  benchmark::RegisterBenchmark("instr/literal/needle43", [](benchmark::State& s) {
+    Run(s, kText, [] { benchmark::DoNotOptimize(LiteralInstr(English(), needle43, 0)); });
+  });
+
+  // "a" x 63 then "b", at the very end of all-"a" text.
+  static const std::string haystack = AllA() + kNoMatchNeedle;
+  static const std::string& needle = kNoMatchNeedle;
+  auto reg = [](const char* name, std::function<size_t()> search) {
+    benchmark::RegisterBenchmark(name, [search](benchmark::State& s) {
+      Run(s, haystack.size(), [&] { benchmark::DoNotOptimize(search()); });
+    });
+  };
+  reg("instr/multab/a63b", [] { return static_cast<size_t>(INSTR(haystack, needle, 0)); });
+  reg("instr/literal/a63b", [] { return static_cast<size_t>(LiteralInstr(haystack, needle, 0)); });
+  reg("instr/memmem/a63b", [] {
+    return reinterpret_cast<size_t>(
+        memmem(haystack.data(), haystack.size(), needle.data(), needle.size()));
+  });
+  reg("instr/std_default_searcher/a63b", [] {
+    return static_cast<size_t>(std::search(haystack.begin(), haystack.end(),
+                                           std::default_searcher(needle.begin(), needle.end())) -
+                               haystack.begin());
+  });
+  reg("instr/std_boyer_moore/a63b", [] {
+    return static_cast<size_t>(
+        std::search(haystack.begin(), haystack.end(),
+                    std::boyer_moore_searcher(needle.begin(), needle.end())) -
+        haystack.begin());
+  });
+  reg("instr/std_boyer_moore_horspool/a63b", [] {
+    return static_cast<size_t>(
+        std::search(haystack.begin(), haystack.end(),
+                    std::boyer_moore_horspool_searcher(needle.begin(), needle.end())) -
+        haystack.begin());
+  });
+}
+
+void RegisterCase() {
+  auto reg = [](const char* name, std::function<std::string(const std::string&)> f) {
+    benchmark::RegisterBenchmark(name, [f](benchmark::State& s) {
+      Run(s, kText, [&] {
+        std::string r = f(English());
+        benchmark::DoNotOptimize(r.data());
+      });
+    });
+  };
+  reg("case/multab/upper", [](const std::string& t) { return UCASE$(t); });
+  reg("case/multab/lower", [](const std::string& t) { return LCASE$(t); });
+  reg("case/multab/mixed", [](const std::string& t) { return MCASE$(t); });
+#if MULTAB_BENCH_ABSL
+  reg("case/absl/upper", [](const std::string& t) { return absl::AsciiStrToUpper(t); });
+  reg("case/absl/lower", [](const std::string& t) { return absl::AsciiStrToLower(t); });
+#endif
+  reg("case/literal/upper", [](const std::string& t) {
+    std::string r = t;
+    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+  });
+}
+
+void RegisterTrim() {
+  static const std::string padded = " \t\n " + English().substr(0, kText - 8) + " \r\n ";
+  auto reg = [](const char* name, std::function<std::string(const std::string&)> f) {
+    benchmark::RegisterBenchmark(name, [f](benchmark::State& s) {
+      Run(s, padded.size(), [&] {
+        std::string r = f(padded);
+        benchmark::DoNotOptimize(r.data());
+      });
+    });
+  };
+  reg("trim/multab/left", [](const std::string& t) { return LTRIM$(t); });
+  reg("trim/multab/right", [](const std::string& t) { return RTRIM$(t); });
+  reg("trim/multab/both", [](const std::string& t) { return TRIM$(t); });
+
+  // A million short values, most with white space at one end or both.
+  static const std::vector<std::string> shorts = [] {
+    std::vector<std::string> v;
+    std::mt19937 random(5);
+    const char* pads[] = {"", " ", "  ", "\t", " \n"};
+    for (int i = 0; i < 1000000; ++i) {
+      v.push_back(std::string(pads[random() % 5]) + "value" + std::to_string(i) +
+                  pads[random() % 5]);
+    }
+    return v;
+  }();
+  auto reg_short = [](const char* name, std::function<std::string(const std::string&)> f) {
+    benchmark::RegisterBenchmark(name, [f](benchmark::State& s) {
+      Run(s, shorts.size(), [&] {
+        for (const std::string& v : shorts) {
+          std::string r = f(v);
+          benchmark::DoNotOptimize(r.data());
+        }
+      });
+    });
+  };
+  reg_short("trim_short/multab/both", [](const std::string& t) { return TRIM$(t); });
+#if MULTAB_BENCH_ABSL
+  reg_short("trim_short/absl/both",
+            [](const std::string& t) { return std::string(absl::StripAsciiWhitespace(t)); });
+  reg("trim/absl/both",
+      [](const std::string& t) { return std::string(absl::StripAsciiWhitespace(t)); });
+#endif
+#if MULTAB_BENCH_BOOST
+  reg_short("trim_short/boost/both",
+            [](const std::string& t) { return boost::algorithm::trim_copy(t); });
+  reg("trim/boost/both", [](const std::string& t) { return boost::algorithm::trim_copy(t); });
+#endif
+}
+
+void RegisterEnc() {
+  benchmark::RegisterBenchmark("enc/multab/quote", [](benchmark::State& s) {
+    Run(s, kText, [] {
+      std::string r = ENC$(English(), 34, 34);
+      benchmark::DoNotOptimize(r.data());
+    });
+  });
+  benchmark::RegisterBenchmark("enc/literal/quote", [](benchmark::State& s) {
+    Run(s, kText, [] {
+      std::string r = LiteralEnc(English(), 34, 34);
+      benchmark::DoNotOptimize(r.data());
+    });
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Large blocks come from the heap and stay there, so that every row
+  // measures its own work on memory that is already mapped, not the
+  // kernel's page faults for a fresh mapping, which depend on what ran
+  // before it.
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // Made before any timing starts.
+  English();
+  AllA();
+  Sparse();
+  // --dump DIR writes the workloads for peers in other languages and stops.
+  if (argc == 3 && std::string(argv[1]) == "--dump") {
+    std::string dir = argv[2];
+    return SAVEFILE(English(), dir + "/english.txt") && SAVEFILE(Sparse(), dir + "/sparse.txt") ? 0
+                                                                                                : 1;
+  }
+  RegisterLimits();
+  RegisterReplace();
+  RegisterInstr();
+  RegisterCase();
+  RegisterTrim();
+  RegisterEnc();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

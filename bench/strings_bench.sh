@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the string benchmarks in Release and prints their ratios.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/deps.sh"
+need_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev libabsl-dev libboost-dev python3
+build=$root/build/bench
+cmake -S "$root" -B "$build" -DMULTAB_BUILD_TESTS=OFF -DMULTAB_BUILD_BENCH=ON \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target strings_bench -j "$(nproc)" >/dev/null
+python3 "$root/bench/strings_ratios.py" "$build/bench/strings_bench"
