@@ -48,23 +48,33 @@ bool ReadAll(int fd, std::string& content) {
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     expected = static_cast<size_t>(info.st_size);
   }
-  // A regular file comes in one read of its known size (one byte more is
-  // reserved for the line feed that may be added); anything else, or a file
-  // that has grown since, in blocks until its end.
+  // A regular file comes in one read of its known size, with one byte more
+  // reserved for the line feed that may be added; anything else, and a file
+  // that has grown since fstat, in blocks until its end.
   content.reserve(expected + 1);
-  size_t chunk = expected > 0 ? expected : kBlock;
-  for (;;) {
-    bool failed = false;
+  bool failed = false;
+  auto read_into = [&](char* p, size_t count) {
+    ssize_t n = ReadFully(fd, p, count);
+    failed = n < 0;
+    return n < 0 ? size_t{0} : static_cast<size_t>(n);
+  };
+  if (expected > 0) {
     size_t got = 0;
-    AppendUninitialized(content, chunk, [&](char* p) {
-      ssize_t n = ReadFully(fd, p, chunk);
-      failed = n < 0;
-      got = n < 0 ? 0 : static_cast<size_t>(n);
-      return got;
-    });
+    AppendUninitialized(content, expected, [&](char* p) { return got = read_into(p, expected); });
     if (failed) return false;
-    if (got < chunk) return true;
-    chunk = kBlock;
+    if (got < expected) return true;
+    // Usually the end: a small read tells, without growing the string.
+    char probe[512];
+    size_t more = read_into(probe, sizeof probe);
+    if (failed) return false;
+    if (more == 0) return true;
+    content.append(probe, more);
+  }
+  for (;;) {
+    size_t got = 0;
+    AppendUninitialized(content, kBlock, [&](char* p) { return got = read_into(p, kBlock); });
+    if (failed) return false;
+    if (got < kBlock) return true;
   }
 }
 
