@@ -18,7 +18,9 @@ cmake --build "$build" --target multab flip_counter -j "$(nproc)" >/dev/null
 work=$(mktemp -d)
 cleanup() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  # Wait for the server, so that a run right after this one never meets its
+  # display half shut down.
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,7 +30,11 @@ Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-display=:$(head -1 "$work/display")
+number=$(head -1 "$work/display")
+display=:$number
+# The program gives up silently if SDL can't open the display, so make sure
+# the server's socket is there first.
+for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
 
 cd "$root"
 DISPLAY=$display SDL_VIDEODRIVER=x11 FLIP_COUNTER_FILE=$work/frames \
@@ -42,7 +48,8 @@ now_ns() { date +%s%N; }
 
 sleep "$warmup"
 if ! kill -0 "$app" 2>/dev/null; then
-  echo "the window program ended early:" >&2; cat "$work/stderr" >&2; exit 1
+  wait "$app" && status=0 || status=$?
+  echo "the window program ended early, status $status:" >&2; cat "$work/stderr" >&2; exit 1
 fi
 t0=$(now_ns); f0=$(frames); c0=$(cpu_ns); r0=$(rss_kib)
 sleep $((seconds - warmup))
