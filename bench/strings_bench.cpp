@@ -292,6 +292,11 @@ void RegisterTrim() {
 #if MULTAB_BENCH_ABSL
   reg_short("trim_short/absl/both",
             [](const std::string& t) { return std::string(absl::StripAsciiWhitespace(t)); });
+  // The same with the copy of the argument that a by-value interface makes.
+  reg_short("trim_short/absl_by_value/both", [](const std::string& t) {
+    std::string copy = t;
+    return std::string(absl::StripAsciiWhitespace(copy));
+  });
   reg("trim/absl/both",
       [](const std::string& t) { return std::string(absl::StripAsciiWhitespace(t)); });
 #endif

@@ -86,3 +86,5 @@ cost_row("ENC$ by a string stream", "enc/literal/quote", "limit/copy/english", "
 line("A million short values:")
 speed_row("TRIM$ vs StripAsciiWhitespace+copy", "trim_short/multab/both",
           ["trim_short/absl/both", "trim_short/boost/both"])
+speed_row("TRIM$ vs the same, argument copied", "trim_short/multab/both",
+          ["trim_short/absl_by_value/both"])

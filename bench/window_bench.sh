@@ -26,7 +26,8 @@ cleanup() {
 trap cleanup EXIT
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+# Without -noreset a fresh Xvfb now and then refuses the first client.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 xvfb=$!
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -42,7 +43,7 @@ DISPLAY=$display SDL_VIDEODRIVER=x11 FLIP_COUNTER_FILE=$work/frames \
 app=$!
 
 frames() { od -An -t u8 -N 8 "$work/frames" 2>/dev/null | tr -d ' ' || echo 0; }
-cpu_ns() { cat /proc/"$app"/task/*/schedstat | awk '{ns += $1} END {print ns}'; }
+cpu_ns() { cat /proc/"$app"/task/*/schedstat | awk '{ns += $1} END {printf "%.0f\n", ns}'; }
 rss_kib() { awk '/^VmRSS/ {print $2}' /proc/"$app"/status; }
 now_ns() { date +%s%N; }
 

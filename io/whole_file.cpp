@@ -12,7 +12,7 @@ const char LF[2] = "\n";
 
 namespace {
 
-constexpr size_t kBlock = 128 * 1024;
+constexpr size_t kBlock = size_t{128} * 1024;
 
 // Grows `s` by up to `count` bytes and lets `fill` write them. Where the
 // standard library has resize_and_overwrite the new bytes are not zeroed

@@ -55,5 +55,6 @@ need_packages() {
 BUILD_PACKAGES=(g++ make cmake pkg-config
   "libsdl1.2-dev|libsdl1.2-compat-dev" libsdl-image1.2-dev libsdl-ttf2.0-dev)
 
-# What the tests add: an X server, an X client library with XTest, GoogleTest.
-TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libgtest-dev)
+# What the tests add: an X server, an X client library with XTest, GoogleTest,
+# libpng for the screenshot.
+TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libgtest-dev libpng-dev)

@@ -8,14 +8,9 @@ source "$root/scripts/deps.sh"
 need_packages "${BUILD_PACKAGES[@]}" clang libclang-rt-dev
 build=$root/build/fuzz
 CXX=clang++ cmake -S "$root" -B "$build" -DMULTAB_BUILD_FUZZ=ON -DMULTAB_BUILD_TESTS=OFF \
-  -DMULTAB_WERROR="${MULTAB_WERROR:-OFF}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(replace_fuzz instr_fuzz case_fuzz trim_fuzz)
-cmake --build "$build" --target "${targets[@]}" -j "$(nproc)"
-for target in "${targets[@]}"; do
-  echo "=== $target, $seconds s" >&2
-  corpus=$build/corpus/$target
-  mkdir -p "$corpus"
-  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-    "$corpus" 2>&1 | tail -n 12 >&2
-done
+  -DMULTAB_FUZZ_SECONDS="$seconds" -DMULTAB_WERROR="${MULTAB_WERROR:-OFF}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc)" --target replace_fuzz instr_fuzz case_fuzz trim_fuzz
+# The targets run one after another: each uses a core, and their time limits add up.
+ctest --test-dir "$build" --output-on-failure
 echo "Fuzzing found nothing." >&2

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once in an ordinary build and once with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for
-# a bounded time. Warnings are errors in CI.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then each fuzz target for
+# a bounded time, the installed package with the example built against it,
+# the window program under valgrind, and clang-format and clang-tidy.
+# Warnings are errors in CI.
 #   scripts/test.sh            all of it
-#   scripts/test.sh --quick    the ordinary build only
+#   scripts/test.sh --quick    the ordinary build and its tests only
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
@@ -25,5 +27,8 @@ run_build "$root/build/test"
 if [ "${1:-}" != --quick ]; then
   run_build "$root/build/sanitize" -DMULTAB_SANITIZE=ON
   MULTAB_WERROR=$werror bash "$root/scripts/fuzz.sh" "${FUZZ_SECONDS:-20}"
+  bash "$root/scripts/check-install.sh"
+  bash "$root/scripts/memcheck.sh"
+  bash "$root/scripts/lint.sh"
 fi
 echo "All tests passed." >&2

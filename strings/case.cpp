@@ -73,7 +73,7 @@ std::string MCASE$(std::string s) {
   for (; i + 64 <= n; i += 64) {
     uint64_t letters = 0, separators = 0;
     for (int k = 0; k < 4; ++k) {
-      auto* at = reinterpret_cast<__m128i*>(p + i + 16 * k);
+      auto* at = reinterpret_cast<__m128i*>(p + i + size_t{16} * k);
       __m128i v = _mm_loadu_si128(at);
       v = _mm_xor_si128(v, _mm_and_si128(InRange(v, 'A', 26), _mm_set1_epi8(0x20)));
       _mm_storeu_si128(at, v);

@@ -1,6 +1,8 @@
 #include "find.h"
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -33,27 +35,34 @@ const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
   const char* const last_start = haystack + (n - m);  // last place a match can begin
 #if defined(__SSE2__)
   // Candidates are the positions whose first and last bytes both match,
-  // 16 at a time; only those are compared in full. On text where that
+  // 64 at a time; only those are compared in full. On text where that
   // filter fails (many candidates that differ in the middle), the bytes
   // compared are bounded by a multiple of the bytes scanned, then two-way
   // takes the rest, so the whole search stays linear.
   const __m128i first = _mm_set1_epi8(needle[0]);
   const __m128i last = _mm_set1_epi8(needle[m - 1]);
+  auto candidates = [&](const char* at) {
+    __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + m - 1));
+    return static_cast<uint64_t>(static_cast<uint16_t>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, last)))));
+  };
   size_t compared = 0;
-  while (s + 16 <= last_start + 1) {
-    __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-    __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + m - 1));
-    unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(head, first), _mm_cmpeq_epi8(tail, last))));
-    while (mask != 0) {
-      int bit = __builtin_ctz(mask);
-      if (std::memcmp(s + bit + 1, needle + 1, m - 2) == 0) return s + bit;
-      compared += m;
-      mask &= mask - 1;
-    }
-    s += 16;
-    if (compared > 4 * static_cast<size_t>(s - haystack) + 4096) {
-      return TwoWay(s, static_cast<size_t>(haystack + n - s), needle, m);
+  for (size_t width : {size_t{64}, size_t{16}}) {
+    while (s + width <= last_start + 1) {
+      uint64_t mask = candidates(s);
+      if (width == 64) {
+        mask |= candidates(s + 16) << 16 | candidates(s + 32) << 32 | candidates(s + 48) << 48;
+      }
+      for (; mask != 0; mask &= mask - 1) {
+        const char* at = s + __builtin_ctzll(mask);
+        if (std::memcmp(at + 1, needle + 1, m - 2) == 0) return at;
+        compared += m;
+      }
+      s += width;
+      if (compared > 4 * static_cast<size_t>(s - haystack) + 4096) {
+        return TwoWay(s, static_cast<size_t>(haystack + n - s), needle, m);
+      }
     }
   }
   // Fewer than 16 starts are left.

@@ -45,6 +45,11 @@ std::string RTRIM$(std::string s) {
 // cost for short values.
 std::string TRIM$(std::string s) {
   size_t end = EndOfText(s);
-  Keep(s, LeadingSpace(s, end), end);
+  size_t begin = LeadingSpace(s, end);
+  // A value that fits in the string object itself is built afresh in the
+  // result, which costs no allocation and saves moving it out of the argument.
+  constexpr size_t kInline = 15;  // inline in libstdc++, libc++ and MSVC's library
+  if (end - begin <= kInline) return std::string(s.data() + begin, end - begin);
+  Keep(s, begin, end);
   return s;
 }

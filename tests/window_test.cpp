@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
 
+#include "support/png.h"
 #include "support/process.h"
 #include "support/table_reader.h"
 #include "support/x11.h"
@@ -151,6 +153,10 @@ TEST_F(WindowTest, OpensCaptionedWindowOfTheFixedSize) {
   }
   CheckFrame(Look());
   EXPECT_EQ(Look().status, "0 0 0 0");
+  // MULTAB_SCREENSHOT=path keeps this frame, as the README's picture.
+  if (const char* path = std::getenv("MULTAB_SCREENSHOT")) {
+    EXPECT_TRUE(WritePng(frame, path));
+  }
 }
 
 // Follows the cursor for a whole round: every frame obeys the highlight and

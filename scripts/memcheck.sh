@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Runs the window program under valgrind's memcheck in Xvfb for a few hundred
+# frames, ends it the way a desktop session's logout would (SIGTERM, which
+# SDL turns into a quit event), and fails on any memory error or definite
+# leak that tests/valgrind.supp does not explain.
+#   scripts/memcheck.sh [SECONDS]   (default 15)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-15}
+source "$root/scripts/deps.sh"
+need_packages "${BUILD_PACKAGES[@]}" xvfb valgrind
+
+build=$root/build/memcheck
+cmake -S "$root" -B "$build" -DMULTAB_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target multab -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+
+cd "$root"
+DISPLAY=:$(head -1 "$work/display") SDL_VIDEODRIVER=x11 \
+  valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \
+  --errors-for-leak-kinds=definite --error-exitcode=99 --track-origins=yes \
+  --suppressions="$root/tests/valgrind.supp" --gen-suppressions=all \
+  --log-file="$work/valgrind.log" "$build/app/multab" &
+app=$!
+sleep "$seconds"
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+grep -E 'ERROR SUMMARY|definitely lost|suppressed:' "$work/valgrind.log" >&2 || true
+if [ "$status" -ne 0 ]; then
+  cat "$work/valgrind.log" >&2
+  echo "memcheck: the program ended with status $status" >&2
+  exit 1
+fi
+echo "memcheck: no memory errors and no unexplained definite leaks." >&2
