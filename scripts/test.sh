@@ -2,7 +2,8 @@
 # Builds and runs every test: once in an ordinary build and once with
 # AddressSanitizer and UndefinedBehaviorSanitizer; then each fuzz target for
 # a bounded time, the installed package with the example built against it,
-# the window program under valgrind, and clang-format and clang-tidy.
+# the window program under valgrind, clang-format and clang-tidy, and (as
+# root) the tests again on sdl12-compat in a debootstrap chroot.
 # Warnings are errors in CI.
 #   scripts/test.sh            all of it
 #   scripts/test.sh --quick    the ordinary build and its tests only
@@ -30,5 +31,10 @@ if [ "${1:-}" != --quick ]; then
   bash "$root/scripts/check-install.sh"
   bash "$root/scripts/memcheck.sh"
   bash "$root/scripts/lint.sh"
+  if [ "$(id -u)" -eq 0 ]; then
+    bash "$root/scripts/check-sdl12-compat.sh"
+  else
+    echo "Skipping the sdl12-compat check: its chroot needs root (sudo scripts/check-sdl12-compat.sh)." >&2
+  fi
 fi
 echo "All tests passed." >&2
