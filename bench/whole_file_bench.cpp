@@ -127,6 +127,10 @@ int main(int argc, char** argv) {
       std::string s = ZeroFilledRead(f.path);
       benchmark::DoNotOptimize(s.data());
     });
+  }
+  // The line-by-line loop last: its many small blocks break up the heap that
+  // the other rows reuse from one iteration to the next.
+  for (const File& f : Files()) {
     Register("load/getline/" + f.name, f.size, [=] {
       std::string s = GetlineLoop(f.path);
       benchmark::DoNotOptimize(s.data());
