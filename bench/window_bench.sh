@@ -15,27 +15,15 @@ cmake -S "$root" -B "$build" -DMULTAB_BUILD_TESTS=OFF -DMULTAB_BUILD_BENCH=ON \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target multab flip_counter -j "$(nproc)" >/dev/null
 
+source "$root/scripts/xvfb.sh"
 work=$(mktemp -d)
 cleanup() {
   [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  # Wait for the server, so that a run right after this one never meets its
-  # display half shut down.
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-exec 3>"$work/display"
-# Without -noreset a fresh Xvfb now and then refuses the first client.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-number=$(head -1 "$work/display")
-display=:$number
-# The program gives up silently if SDL can't open the display, so make sure
-# the server's socket is there first.
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$number" ] && break; sleep 0.1; done
+start_xvfb "$work"
 
 cd "$root"
 DISPLAY=$display SDL_VIDEODRIVER=x11 FLIP_COUNTER_FILE=$work/frames \

@@ -14,20 +14,17 @@ build=$root/build/memcheck
 cmake -S "$root" -B "$build" -DMULTAB_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target multab -j "$(nproc)" >/dev/null
 
+source "$root/scripts/xvfb.sh"
 work=$(mktemp -d)
 cleanup() {
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+start_xvfb "$work"
 
 cd "$root"
-DISPLAY=:$(head -1 "$work/display") SDL_VIDEODRIVER=x11 \
+DISPLAY=$display SDL_VIDEODRIVER=x11 \
   valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \
   --errors-for-leak-kinds=definite --error-exitcode=99 --track-origins=yes \
   --suppressions="$root/tests/valgrind.supp" --gen-suppressions=all \
