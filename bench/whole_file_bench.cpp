@@ -100,12 +100,19 @@ class Collector : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Large blocks come from the heap and stay there, so that every row
-  // measures its own work on memory that is already mapped, not the
-  // kernel's page faults for a fresh mapping, which depend on what ran
-  // before it.
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // By default large blocks come from the heap and stay there, so that every
+  // row measures its own work on memory that is already mapped. With
+  // --fresh-memory malloc is left as it is and every large block is mapped
+  // afresh, as in a program that loads a big file once.
+  bool fresh = argc > 1 && std::string(argv[1]) == "--fresh-memory";
+  if (fresh) {
+    argv[1] = argv[0];  // the flag is not Google Benchmark's
+    ++argv;
+    --argc;
+  } else {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  }
   fs::path dir = fs::temp_directory_path() / ("multab-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
   for (auto [name, size, final_lf] : {std::tuple{"256MiB_lines", size_t{256} << 20, true},
@@ -153,7 +160,8 @@ int main(int argc, char** argv) {
   auto ratio = [](const std::string& a, const std::string& b) {
     return seconds.count(a) && seconds.count(b) ? seconds[a] / seconds[b] : 0.0;
   };
-  std::printf("\nRatios to the limit (lower is better):\n");
+  std::printf("\nRatios to the limit (lower is better), %s:\n",
+              fresh ? "every block mapped afresh" : "large blocks reused from the heap");
   for (const File& f : Files()) {
     std::printf(
         "  %-20s LOADFILE$ %.2fx raw read()   zero-filled %.2fx   getline loop %.2fx"

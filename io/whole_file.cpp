@@ -3,8 +3,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include "multab.h"
 
@@ -41,6 +44,23 @@ ssize_t ReadFully(int fd, char* p, size_t count) {
   return static_cast<ssize_t>(got);
 }
 
+// Asks for 2 MiB pages for the aligned inside of a large buffer that is
+// about to be filled, so that the kernel maps fresh memory with a few
+// hundred page faults instead of one for every 4 KiB, which costs more than
+// the read itself. Only advice: where it is not taken nothing changes.
+void AdviseHugePages(char* p, size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (size < 4 * kHuge) return;
+  uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)size;
+#endif
+}
+
 // The whole file, or false on a read error.
 bool ReadAll(int fd, std::string& content) {
   struct stat info;
@@ -52,6 +72,7 @@ bool ReadAll(int fd, std::string& content) {
   // reserved for the line feed that may be added; anything else, and a file
   // that has grown since fstat, in blocks until its end.
   content.reserve(expected + 1);
+  AdviseHugePages(content.data(), content.capacity());
   bool failed = false;
   auto read_into = [&](char* p, size_t count) {
     ssize_t n = ReadFully(fd, p, count);
