@@ -17,8 +17,9 @@
 //     caller's string never changes.
 //   - Functions whose result is a string end in `$`, which GCC and Clang
 //     accept in identifiers.
-//   - Nothing keeps state between calls, except the media helpers, whose
-//     state is in the globals below. None of them is thread-safe.
+//   - The string and file functions keep no state and may be called from any
+//     thread. The media helpers keep theirs in the globals below and belong
+//     to one thread.
 
 #ifndef MULTAB_H
 #define MULTAB_H
@@ -246,7 +247,8 @@ extern int32_t interval;
 // SDL tick before which the next frame may not begin; 0 means "no deadline".
 extern uint32_t NextTick;
 
-// The text last formatted by txtIt, zero-terminated.
+// The text last formatted by txtIt, zero-terminated. A file that says
+// `using namespace std` refers to it as ::string.
 extern char string[128];
 
 // Starts the frame pacer afresh: the next FPS_Fn returns at once, and each
