@@ -50,11 +50,12 @@ ssize_t ReadFully(int fd, char* p, size_t count) {
 // the read itself. Only advice: where it is not taken nothing changes.
 void AdviseHugePages(char* p, size_t size) {
 #if defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  constexpr size_t kHuge = size_t{2} << 20;
   if (size < 4 * kHuge) return;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  auto misalign = [](const char* at) { return reinterpret_cast<uintptr_t>(at) % kHuge; };
+  char* begin = p + (kHuge - misalign(p)) % kHuge;
+  char* end = p + size - misalign(p + size);
+  if (end > begin) madvise(begin, static_cast<size_t>(end - begin), MADV_HUGEPAGE);
 #else
   (void)p;
   (void)size;
