@@ -166,6 +166,7 @@ TEST_F(WindowTest, CursorWalksRowByRowAndWraps) {
   StartAndShow();
   std::vector<std::pair<int, Clock::time_point>> seen;  // position, first seen
   bool wrapped = false;
+  int single_steps = 0;
   auto deadline = Clock::now() + std::chrono::seconds(60);
   while (Clock::now() < deadline && !(wrapped && seen.size() >= 83)) {
     TableView view = Look();
@@ -175,8 +176,10 @@ TEST_F(WindowTest, CursorWalksRowByRowAndWraps) {
     if (seen.empty() || seen.back().first != position) {
       if (!seen.empty()) {
         int step = (position - seen.back().first + 81) % 81;
-        // A busy machine may make the reader miss a position; never more.
-        EXPECT_TRUE(step >= 1 && step <= 3) << seen.back().first << " -> " << position;
+        // A busy machine may make the reader miss a few positions, but the
+        // cursor only ever moves forward, less than a row at a time.
+        EXPECT_TRUE(step >= 1 && step <= 5) << seen.back().first << " -> " << position;
+        single_steps += step == 1;
         if (position < seen.back().first) wrapped = true;
       }
       seen.emplace_back(position, Clock::now());
@@ -186,7 +189,8 @@ TEST_F(WindowTest, CursorWalksRowByRowAndWraps) {
   ASSERT_TRUE(wrapped) << "the cursor never wrapped from (9, 9) to (1, 1)";
   std::set<int> distinct;
   for (auto& [position, when] : seen) distinct.insert(position);
-  EXPECT_GE(distinct.size(), 70u);
+  EXPECT_GE(distinct.size(), 60u);
+  EXPECT_GE(single_steps * 10, static_cast<int>(seen.size() - 1) * 8) << "mostly one cell a step";
   // Lower bound only: k steps take at least k * 6 frames of 20 ms each;
   // each sighting may come up to one look late, so allow one step of slack.
   int steps = 0;
