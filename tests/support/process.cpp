@@ -13,29 +13,29 @@
 #include <sstream>
 #include <thread>
 
-pid_t Spawn(const ChildSpec& spec) {
+pid_t Spawn(const ChildCommand& command) {
   pid_t pid = fork();
   if (pid < 0) {
     ADD_FAILURE() << "fork failed";
     return -1;
   }
   if (pid == 0) {
-    if (!spec.workdir.empty() && chdir(spec.workdir.c_str()) != 0) _exit(126);
-    for (const auto& [name, value] : spec.env) {
+    if (!command.workdir.empty() && chdir(command.workdir.c_str()) != 0) _exit(126);
+    for (const auto& [name, value] : command.env) {
       if (value) {
         setenv(name.c_str(), value->c_str(), 1);
       } else {
         unsetenv(name.c_str());
       }
     }
-    if (!spec.stderr_path.empty()) {
-      int fd = open(spec.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!command.stderr_path.empty()) {
+      int fd = open(command.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0) _exit(126);
       dup2(fd, STDERR_FILENO);
       close(fd);
     }
     std::vector<char*> args;
-    for (const auto& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : command.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);

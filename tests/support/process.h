@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct ChildSpec {
+struct ChildCommand {
   std::vector<std::string> argv;
   std::string workdir;                                    // empty: inherit
   std::map<std::string, std::optional<std::string>> env;  // nullopt: unset
@@ -18,7 +18,7 @@ struct ChildSpec {
 };
 
 // Starts the child; fails the calling test and returns -1 if it can't.
-pid_t Spawn(const ChildSpec& spec);
+pid_t Spawn(const ChildCommand& command);
 
 // Waits up to `seconds` for the child to end. Returns its exit status, or
 // 128 + signal if a signal ended it, or nullopt if it is still running.
