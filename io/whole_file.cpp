@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "multab.h"
+#include "strings/fill_resized.h"
 
 const char LF[2] = "\n";
 
@@ -17,18 +18,12 @@ namespace {
 
 constexpr size_t kBlock = size_t{128} * 1024;
 
-// Grows `s` by up to `count` bytes and lets `fill` write them. Where the
-// standard library has resize_and_overwrite the new bytes are not zeroed
-// first, which saves a pass over memory as large as the file.
+// Grows `s` by up to `count` bytes and lets `fill` write them, without
+// zeroing them first.
 template <typename Fill>
 void AppendUninitialized(std::string& s, size_t count, Fill fill) {
   size_t old = s.size();
-#if defined(__cpp_lib_string_resize_and_overwrite)
-  s.resize_and_overwrite(old + count, [&](char* p, size_t) { return old + fill(p + old); });
-#else
-  s.resize(old + count);
-  s.resize(old + fill(s.data() + old));
-#endif
+  multab_internal::FillResized(s, old + count, [&](char* p) { return old + fill(p + old); });
 }
 
 // Reads up to `count` bytes; fewer only at the end of the file. -1 on error.

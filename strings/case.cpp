@@ -5,14 +5,13 @@
 #include "byte_class.h"
 #include "multab.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 using multab_internal::kByteClass;
 using multab_internal::kLetter;
+#if defined(__SSE2__)
+using multab_internal::InRange;
+#endif
 
 // Flips bit 5 of every byte from `from` to from + 25: 'A'..'Z' or 'a'..'z'.
 void FlipCase(std::string& s, char from) {
@@ -20,15 +19,10 @@ void FlipCase(std::string& s, char from) {
   size_t n = s.size();
   size_t i = 0;
 #if defined(__SSE2__)
-  // Shifted so that the 26 letters become the 26 smallest signed bytes,
-  // which one signed compare can pick out.
-  const __m128i shift = _mm_set1_epi8(static_cast<char>(-128 - from));
-  const __m128i limit = _mm_set1_epi8(static_cast<char>(-128 + 26));
   const __m128i bit5 = _mm_set1_epi8(0x20);
   for (; i + 16 <= n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i in_range = _mm_cmplt_epi8(_mm_add_epi8(v, shift), limit);
-    v = _mm_xor_si128(v, _mm_and_si128(in_range, bit5));
+    v = _mm_xor_si128(v, _mm_and_si128(InRange(v, from, 26), bit5));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
   }
 #endif
@@ -49,14 +43,6 @@ std::string UCASE$(std::string s) {
   FlipCase(s, 'a');
   return s;
 }
-
-#if defined(__SSE2__)
-// Bytes from `low` to low + count - 1, as 0xff lanes.
-__m128i InRange(__m128i v, int low, int count) {
-  return _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - low))),
-                        _mm_set1_epi8(static_cast<char>(-128 + count)));
-}
-#endif
 
 std::string MCASE$(std::string s) {
   char* p = s.data();

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "fill_resized.h"
 #include "find.h"
 #include "multab.h"
 
@@ -111,21 +112,14 @@ char* ReplaceByteInto(char* write, const char* read, const char* end, char from,
 }
 
 // Gives `fill` a buffer of `size` bytes plus `slack` and returns it as a
-// string of `size` bytes. Where the standard library has
-// resize_and_overwrite the buffer is not zeroed first.
+// string of `size` bytes.
 template <typename Fill>
 std::string Build(size_t size, size_t slack, Fill fill) {
   std::string out;
-#if defined(__cpp_lib_string_resize_and_overwrite)
-  out.resize_and_overwrite(size + slack, [&](char* p, size_t) {
+  multab_internal::FillResized(out, size + slack, [&](char* p) {
     fill(p);
     return size;
   });
-#else
-  out.resize(size + slack);
-  fill(out.data());
-  out.resize(size);
-#endif
   return out;
 }
 

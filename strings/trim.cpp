@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "byte_class.h"
 #include "multab.h"
 
@@ -31,6 +27,24 @@ void Keep(std::string& s, size_t begin, size_t end) {
   s.resize(end - begin);
 }
 
+#if defined(__SSE2__)
+// For a value of at most 16 bytes whose buffer holds at least 16 (a string's
+// buffer has room for capacity() + 1 bytes), both ends at once without a
+// branch a byte: bit i of the mask is set where byte i is not white space.
+bool ShortBounds(const std::string& s, size_t& begin, size_t& end) {
+  if (s.size() > 16 || s.capacity() < 15) return false;
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
+  __m128i space =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), multab_internal::InRange(v, '\t', 5));
+  unsigned text = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & ((1u << s.size()) - 1);
+  begin = text == 0 ? 0 : static_cast<size_t>(__builtin_ctz(text));
+  end = text == 0 ? 0 : static_cast<size_t>(32 - __builtin_clz(text));
+  return true;
+}
+#else
+bool ShortBounds(const std::string&, size_t&, size_t&) { return false; }
+#endif
+
 }  // namespace
 
 std::string LTRIM$(std::string s) {
@@ -47,26 +61,6 @@ std::string RTRIM$(std::string s) {
 // Both ends in one call rather than RTRIM$ then LTRIM$: the same result
 // without handing the string through two more calls, which is most of the
 // cost for short values.
-#if defined(__SSE2__)
-// For a value of at most 16 bytes whose buffer holds at least 16 (a string's
-// buffer has room for capacity() + 1 bytes), both ends at once without a
-// branch a byte: bit i of the mask is set where byte i is not white space.
-bool ShortBounds(const std::string& s, size_t& begin, size_t& end) {
-  if (s.size() > 16 || s.capacity() < 15) return false;
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
-  __m128i space =
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                   _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(-128 - '\t'))),
-                                  _mm_set1_epi8(static_cast<char>(-128 + 5))));
-  unsigned text = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & ((1u << s.size()) - 1);
-  begin = text == 0 ? 0 : static_cast<size_t>(__builtin_ctz(text));
-  end = text == 0 ? 0 : static_cast<size_t>(32 - __builtin_clz(text));
-  return true;
-}
-#else
-bool ShortBounds(const std::string&, size_t&, size_t&) { return false; }
-#endif
-
 std::string TRIM$(std::string s) {
   size_t begin = 0, end = 0;
   if (!ShortBounds(s, begin, end)) {
