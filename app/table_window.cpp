@@ -52,6 +52,12 @@ void DrawIconRow(SDL_Surface* icon, SDL_Surface* screen, int count, int y) {
 void DrawText(TTF_Font* font, SDL_Color color, SDL_Surface* screen, SDL_Rect* where) {
   SDL_Surface* text = TTF_RenderText_Solid(font, string, color);
   if (text == nullptr) return;
+  // A solid render uses palette entries 0 (the colour key) and 1 (the text)
+  // only, yet comes with all 256, and SDL maps every entry to the screen's
+  // format on a surface's first blit: for 82 fresh texts a frame that mapping
+  // was a fifth of the program's CPU time.
+  SDL_Palette* palette = text->format->palette;
+  if (palette != nullptr && palette->ncolors > 2) palette->ncolors = 2;
   SDL_BlitSurface(text, nullptr, screen, where);
   SDL_FreeSurface(text);
 }
