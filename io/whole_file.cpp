@@ -95,13 +95,23 @@ bool ReadAll(int fd, std::string& content) {
   }
 }
 
+// Closes the file however reading it ends, a failed allocation included.
+struct ClosedAtExit {
+  int fd;
+  ~ClosedAtExit() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 }  // namespace
 
 std::string LOADFILE$(std::string name) {
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   std::string content;
-  bool ok = fd >= 0 && ReadAll(fd, content);
-  if (fd >= 0) close(fd);
+  bool ok = false;
+  {
+    ClosedAtExit file{open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+    ok = file.fd >= 0 && ReadAll(file.fd, content);
+  }
   if (!ok) {
     PRINT("Error opening file");
     return "ERROR";
