@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct SDL_Surface;
 
@@ -84,10 +85,12 @@ int32_t INSTR(std::string s, std::string t, uint64_t start);
 // `text` with every occurrence of `search` replaced by `replacement`, left to
 // right, without overlaps; replaced text is not searched again. An empty
 // `search` returns `text` unchanged. Linear in the length of the result.
+// Throws std::length_error, before anything is written, when the result
+// would be longer than a string can hold.
 //
 // Example:
 //   REPLACE$("a-b-c", "-", "+") == "a+b+c";  REPLACE$("aaa", "aa", "b") == "ba"
-std::string REPLACE$(std::string text, const std::string& search, const std::string& replacement);
+std::string REPLACE$(std::string text, std::string_view search, std::string_view replacement);
 
 // The decimal number at the start of `s`, like atoi in the "C" locale:
 // leading white space, one optional sign, then digits up to the first other

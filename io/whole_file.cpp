@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <stdexcept>
 
 #include "multab.h"
+#include "strings/checked_size.h"
 #include "strings/fill_resized.h"
 
 const char LF[2] = "\n";
@@ -23,7 +25,8 @@ constexpr size_t kBlock = size_t{128} * 1024;
 template <typename Fill>
 void AppendUninitialized(std::string& s, size_t count, Fill fill) {
   size_t old = s.size();
-  multab_internal::FillResized(s, old + count, [&](char* p) { return old + fill(p + old); });
+  multab_internal::FillResized(s, multab_internal::CheckedSum(old, count, "LOADFILE$"),
+                               [&](char* p) { return old + fill(p + old); });
 }
 
 // Reads up to `count` bytes; fewer only at the end of the file. -1 on error.
@@ -62,12 +65,16 @@ bool ReadAll(int fd, std::string& content) {
   struct stat info;
   size_t expected = 0;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    // Checked before it is narrowed, where size_t is smaller than off_t.
+    if (static_cast<uintmax_t>(info.st_size) > multab_internal::MaxStringSize()) {
+      throw std::length_error("LOADFILE$: file too large for a string");
+    }
     expected = static_cast<size_t>(info.st_size);
   }
   // A regular file comes in one read of its known size, with one byte more
   // reserved for the line feed that may be added; anything else, and a file
   // that has grown since fstat, in blocks until its end.
-  content.reserve(expected + 1);
+  content.reserve(multab_internal::CheckedSum(expected, 1, "LOADFILE$"));
   AdviseHugePages(content.data(), content.capacity());
   bool failed = false;
   auto read_into = [&](char* p, size_t count) {

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "checked_size.h"
 #include "fill_resized.h"
 #include "find.h"
 #include "multab.h"
@@ -37,7 +38,7 @@ size_t CountByte(const char* p, const char* end, char byte) {
   return count;
 }
 
-size_t CountMatches(const char* p, const char* end, const std::string& search) {
+size_t CountMatches(const char* p, const char* end, std::string_view search) {
   if (search.size() == 1) return CountByte(p, end, search[0]);
   size_t count = 0;
   while (const char* hit = Find(p, static_cast<size_t>(end - p), search.data(), search.size())) {
@@ -52,8 +53,8 @@ size_t CountMatches(const char* p, const char* end, const std::string& search) {
 // same buffer as long as it never overtakes it, which holds whenever the
 // replacement is no longer than the search string, or the text has been
 // moved far enough back.
-char* ReplaceInto(char* write, const char* read, const char* end, const std::string& search,
-                  const std::string& replacement) {
+char* ReplaceInto(char* write, const char* read, const char* end, std::string_view search,
+                  std::string_view replacement) {
   while (const char* hit =
              Find(read, static_cast<size_t>(end - read), search.data(), search.size())) {
     size_t gap = static_cast<size_t>(hit - read);
@@ -74,7 +75,7 @@ char* ReplaceInto(char* write, const char* read, const char* end, const std::str
 // cost a few instructions each. The caller leaves 16 bytes of slack behind
 // the output.
 char* ReplaceByteInto(char* write, const char* read, const char* end, char from,
-                      const std::string& to) {
+                      std::string_view to) {
   uint64_t word = 0;
   std::memcpy(&word, to.data(), to.size());
   const size_t step = to.size();
@@ -125,7 +126,7 @@ std::string Build(size_t size, size_t slack, Fill fill) {
 
 }  // namespace
 
-std::string REPLACE$(std::string text, const std::string& search, const std::string& replacement) {
+std::string REPLACE$(std::string text, std::string_view search, std::string_view replacement) {
   if (search.empty() || text.size() < search.size()) return text;
   // Every match is replaced in one pass over the text instead of one
   // std::string::replace each, which would move the whole tail every time.
@@ -138,7 +139,8 @@ std::string REPLACE$(std::string text, const std::string& search, const std::str
   size_t matches = CountMatches(text.data(), text.data() + text.size(), search);
   if (matches == 0) return text;
   size_t length = text.size();
-  size_t grown = length + matches * (replacement.size() - search.size());
+  size_t grown = multab_internal::CheckedGrownSize(length, matches,
+                                                   replacement.size() - search.size(), "REPLACE$");
   if (grown <= text.capacity()) {
     // Room enough: move the text to the end of its buffer and rebuild it
     // from the front; what is written never overtakes what is still to be

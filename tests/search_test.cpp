@@ -1,12 +1,46 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <random>
+#include <stdexcept>
+#include <string_view>
 
 #include "multab.h"
 
 namespace {
 
 using namespace std::string_literals;
+
+// Zero bytes mapped read-only and never written, so that a view of a
+// terabyte costs address space and no memory.
+class MappedZeros {
+ public:
+  explicit MappedZeros(size_t size) : size_(size) {
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) {
+      error_ = std::strerror(errno);
+    } else {
+      data_ = static_cast<const char*>(p);
+    }
+  }
+  ~MappedZeros() {
+    if (data_ != nullptr) munmap(const_cast<char*>(data_), size_);
+  }
+  MappedZeros(const MappedZeros&) = delete;
+  MappedZeros& operator=(const MappedZeros&) = delete;
+
+  bool ok() const { return data_ != nullptr; }
+  const std::string& error() const { return error_; }
+  std::string_view view() const { return {data_, size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  size_t size_;
+  std::string error_;
+};
 
 struct InstrCase {
   std::string s, t;
@@ -126,6 +160,27 @@ TEST(Replace, AgreesWithStepByStepReplacement) {
     }
     EXPECT_EQ(REPLACE$(text, search, replacement), expected)
         << text << " / " << search << " / " << replacement;
+  }
+}
+
+// A replacement of 2^40 bytes, mapped but never read: 2^24 one-byte matches
+// make the result 2^64 bytes, which wraps to 0 in size_t, and the result
+// that follows past that is still beyond what a string can hold, as is one
+// past PTRDIFF_MAX bytes without a wrap. The
+// moved-in text has room for a result of any wrapped size, which is where a
+// missed wrap would rewrite the buffer in place and run off its start.
+TEST(Replace, ResultTooLongForAStringThrowsBeforeWriting) {
+  const MappedZeros huge(size_t{1} << 40);
+  if (!huge.ok()) GTEST_SKIP() << "cannot map 1 TiB of address space: " << huge.error();
+  const size_t growth = huge.view().size() - 1;
+  const size_t past_max = static_cast<size_t>(PTRDIFF_MAX) / growth + 1;
+  for (size_t matches : {size_t{1} << 24, (size_t{1} << 24) + 1, past_max}) {
+    const std::string text(matches, 'a');
+    EXPECT_THROW(REPLACE$(text, "a", huge.view()), std::length_error) << matches;
+    std::string roomy = text;
+    roomy.reserve(text.size() * 2);
+    EXPECT_THROW(REPLACE$(std::move(roomy), "a", huge.view()), std::length_error) << matches;
+    EXPECT_EQ(text, std::string(matches, 'a'));
   }
 }
 

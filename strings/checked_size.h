@@ -1,0 +1,38 @@
+// Result sizes, checked against what a string can hold before anything is
+// allocated or written.
+
+#ifndef MULTAB_STRINGS_CHECKED_SIZE_H
+#define MULTAB_STRINGS_CHECKED_SIZE_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace multab_internal {
+
+// The largest size a result may have, as std::string counts it.
+inline size_t MaxStringSize() { return std::string().max_size(); }
+
+// a + b, or std::length_error, as std::string throws, when a string cannot
+// hold that many bytes (the sum wrapping around included).
+inline size_t CheckedSum(size_t a, size_t b, const char* function) {
+  size_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum) || sum > MaxStringSize()) {
+    throw std::length_error(std::string(function) + ": result too long for a string");
+  }
+  return sum;
+}
+
+// The size of a text of `length` bytes once each of `matches` pieces has
+// grown by `growth` bytes, checked like CheckedSum.
+inline size_t CheckedGrownSize(size_t length, size_t matches, size_t growth, const char* function) {
+  size_t extra = 0;
+  if (__builtin_mul_overflow(matches, growth, &extra)) {
+    throw std::length_error(std::string(function) + ": result too long for a string");
+  }
+  return CheckedSum(length, extra, function);
+}
+
+}  // namespace multab_internal
+
+#endif  // MULTAB_STRINGS_CHECKED_SIZE_H
