@@ -76,11 +76,13 @@ std::string REVERSE$(std::string s);
 // The position of the first `t` in `s` that starts at or after `start`, or
 // -1 if there is none. Returns 0, indistinguishable from a match at 0, when
 // `s` or `t` is empty or `start` is beyond the length of `s`. Bytes are
-// compared exactly. The search is linear in the worst case.
+// compared exactly. The search is linear in the worst case. Throws
+// std::out_of_range for a match past INT32_MAX, a position that the result
+// cannot hold (`s` longer than 2 GiB).
 //
 // Example:
 //   INSTR("hello world", "o", 5) == 7;  INSTR("hello world", "xyz", 0) == -1
-int32_t INSTR(std::string s, std::string t, uint64_t start);
+int32_t INSTR(std::string_view s, std::string_view t, uint64_t start);
 
 // `text` with every occurrence of `search` replaced by `replacement`, left to
 // right, without overlaps; replaced text is not searched again. An empty

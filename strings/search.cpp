@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,12 +16,17 @@
 
 using multab_internal::Find;
 
-int32_t INSTR(std::string s, std::string t, uint64_t start) {
+int32_t INSTR(std::string_view s, std::string_view t, uint64_t start) {
   if (s.empty() || t.empty() || start > s.size()) return 0;
   const char* base = s.data();
   const char* hit = Find(base + start, s.size() - start, t.data(), t.size());
   if (hit == nullptr) return -1;
-  return static_cast<int32_t>(static_cast<uint32_t>(hit - base));  // the low 32 bits
+  const auto position = static_cast<size_t>(hit - base);
+  if (position > static_cast<size_t>(INT32_MAX)) {
+    throw std::out_of_range("INSTR: match at " + std::to_string(position) +
+                            ", past the largest 32-bit position");
+  }
+  return static_cast<int32_t>(position);
 }
 
 namespace {

@@ -75,6 +75,23 @@ TEST(Instr, Positions) {
   }
 }
 
+// 2 GiB and a page of mapped zero bytes, searched from near the end so that
+// only a few bytes are read: a position that does not fit the 32-bit result
+// throws instead of coming back as its low 32 bits.
+TEST(Instr, MatchPastInt32MaxThrows) {
+  constexpr uint64_t kMax = INT32_MAX;
+  const MappedZeros zeros((size_t{1} << 31) + 4096);
+  if (!zeros.ok()) GTEST_SKIP() << "cannot map 2 GiB of address space: " << zeros.error();
+  const std::string_view s = zeros.view();
+  const std::string zero(1, '\0');
+  EXPECT_EQ(INSTR(s, zero, kMax), INT32_MAX);
+  EXPECT_EQ(INSTR(s, "\0\0"s, kMax - 1), INT32_MAX - 1);
+  EXPECT_EQ(INSTR(s, "\x01", kMax - 100), -1);  // read across the boundary, found nowhere
+  for (uint64_t start : {kMax + 1, kMax + 11, uint64_t{s.size() - 1}}) {
+    EXPECT_THROW(INSTR(s, zero, start), std::out_of_range) << start;
+  }
+}
+
 // Long needles and haystacks, where the fast search takes over: agrees with
 // std::string::find on texts of few letters, which produce many near misses.
 TEST(Instr, AgreesWithStdFindOnRandomText) {
