@@ -7,36 +7,17 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-$root/build/compat-root}
-source "$root/scripts/deps.sh"
-need_packages debootstrap
-if [ "$(id -u)" -ne 0 ]; then
-  echo "error: the chroot needs root; run this with sudo" >&2
-  exit 1
-fi
+source "$root/scripts/chroot.sh"
 
-if [ ! -x "$target/usr/bin/apt-get" ]; then
-  mkdir -p "$target"
-  debootstrap --variant=minbase bookworm "$target" http://deb.debian.org/debian >&2
-fi
-
-mounts=()
-cleanup() {
-  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null || true; done
-}
-trap cleanup EXIT
-mount -t proc proc "$target/proc" && mounts+=("$target/proc")
-mount --bind /dev "$target/dev" && mounts+=("$target/dev")
-mount -t tmpfs tmpfs "$target/tmp" && mounts+=("$target/tmp")
-cp /etc/resolv.conf "$target/etc/resolv.conf"
-
-# The project as it is in this working tree, files git knows only.
-rm -rf "$target/src" && mkdir -p "$target/src"
-(cd "$root" && git ls-files -z | tar --null -T - -cf -) | tar -xf - -C "$target/src"
+# The chroot is kept between runs, with the packages the tests installed.
+[ -x "$target/usr/bin/apt-get" ] || chroot_make "$target"
+chroot_enter "$target"
+chroot_put_source "$target"
 
 # sdl12-compat first, so that the project's installer finds SDL 1.2's
 # interface already there and does not bring in classic SDL 1.2.
-chroot "$target" env DEBIAN_FRONTEND=noninteractive sh -c \
-  'apt-get update -q >/dev/null && apt-get install -y -q --no-install-recommends git libsdl1.2-compat-dev >/dev/null'
-chroot "$target" sh -c 'dpkg-query -W libsdl1.2-compat-dev libsdl1.2debian 2>/dev/null || true' >&2
-chroot "$target" env CI=true HOME=/root bash -c 'cd /src && git init -q && git add -A && bash scripts/test.sh --quick'
+chroot_run "$target" \
+  'apt-get update -q >/dev/null && apt-get install -y -q --no-install-recommends libsdl1.2-compat-dev >/dev/null'
+chroot_run "$target" 'dpkg-query -W libsdl1.2-compat-dev libsdl1.2debian 2>/dev/null || true' >&2
+chroot_run "$target" 'cd /src && bash scripts/test.sh --quick'
 echo "The tests pass on sdl12-compat." >&2

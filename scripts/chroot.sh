@@ -1,0 +1,64 @@
+# Debian 12 chroots for the checks that need a machine of their own. Sourced
+# by them; needs root.
+#   chroot_make DIR      a fresh minimal Debian 12 in DIR (copied from a pristine
+#                        debootstrap kept under build/, so that only the first
+#                        run downloads it)
+#   chroot_enter DIR     mounts what programs inside need; undone on exit
+#   chroot_put_source DIR  the project's files (no build trees, no .git) in DIR/src
+#   chroot_run DIR CMD   runs CMD with bash inside, as root, CI set, no stdin
+
+_chroot_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+_chroot_mounts=()
+
+chroot_make() {
+  local dir=$1 base=$_chroot_root/build/debian-base
+  source "$_chroot_root/scripts/deps.sh"
+  need_packages debootstrap
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: the chroot needs root; run this with sudo" >&2
+    return 1
+  fi
+  if [ ! -x "$base/usr/bin/apt-get" ]; then
+    rm -rf "$base.partial"
+    mkdir -p "$base.partial"
+    debootstrap --variant=minbase bookworm "$base.partial" http://deb.debian.org/debian >&2
+    mv "$base.partial" "$base"
+  fi
+  rm -rf "$dir"
+  mkdir -p "$(dirname "$dir")"
+  cp -a "$base" "$dir"
+}
+
+_chroot_cleanup() {
+  local i
+  for ((i = ${#_chroot_mounts[@]} - 1; i >= 0; i--)); do
+    umount -l "${_chroot_mounts[i]}" 2>/dev/null || true
+  done
+  _chroot_mounts=()
+}
+
+chroot_enter() {
+  local dir=$1 archives=$_chroot_root/build/apt-archives
+  trap _chroot_cleanup EXIT
+  mount -t proc proc "$dir/proc" && _chroot_mounts+=("$dir/proc")
+  mount --bind /dev "$dir/dev" && _chroot_mounts+=("$dir/dev")
+  mount -t tmpfs tmpfs "$dir/tmp" && _chroot_mounts+=("$dir/tmp")
+  # Downloaded packages are kept across chroots, so each check fetches them once.
+  mkdir -p "$archives/partial"
+  mount --bind "$archives" "$dir/var/cache/apt/archives" &&
+    _chroot_mounts+=("$dir/var/cache/apt/archives")
+  cp /etc/resolv.conf "$dir/etc/resolv.conf"
+}
+
+chroot_put_source() {
+  local dir=$1
+  rm -rf "$dir/src" && mkdir -p "$dir/src"
+  tar -C "$_chroot_root" --exclude=./build --exclude=./.git --exclude=node_modules -cf - . |
+    tar -xf - -C "$dir/src"
+}
+
+chroot_run() {
+  local dir=$1; shift
+  chroot "$dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
+    DEBIAN_FRONTEND=noninteractive bash -c "$*" </dev/null
+}
