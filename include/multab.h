@@ -215,6 +215,9 @@ void PRINT(std::string text);
 // bytes are kept. If the file can't be opened or read (missing, no
 // permission, a folder), prints "Error opening file" through PRINT and
 // returns "ERROR".
+// A file larger than memory throws std::bad_alloc (std::length_error past
+// the largest string), as building any string that large does. A FIFO is
+// read once a writer has opened it: until then the call waits.
 //
 // Example:
 //   SAVEFILE("a\nb", "notes.txt");
@@ -225,6 +228,19 @@ std::string LOADFILE$(std::string name);
 // held. Returns true when every byte was written and the file closed
 // cleanly; false otherwise (a missing folder, no permission, a full disk).
 // Prints nothing and throws nothing.
+//
+// A regular file is replaced whole: the text goes into a new file beside it,
+// which takes the old one's place only once it is complete, so a failed save
+// leaves the old file as it was and no other file behind. The new file keeps
+// the old one's permission bits, and its owner and group where the process
+// may set them; other hard links to the old file keep the old content. A
+// name that is a symlink stays one, and the file it leads to gets the text.
+// Where the folder takes no new file (no write permission there, though the
+// file has it), and for a FIFO, a device or /dev/stdout, the text is written
+// into the file itself, so a failed save may leave part of it. A save does
+// not wait for the disk: after a power loss or a system crash soon after it,
+// the file may hold the old text, the new one, or on some file systems
+// neither. Saving onto a FIFO waits until a reader has opened it.
 //
 // Example:
 //   if (!SAVEFILE(report, "out/report.txt")) PRINT("could not save the report");

@@ -6,6 +6,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 #include <cstdint>
 #include <stdexcept>
@@ -110,6 +113,100 @@ struct ClosedAtExit {
   }
 };
 
+// Writes all of `text` to `fd`; false on any error, with errno set.
+bool WriteAll(int fd, const char* text, size_t size) {
+  for (size_t done = 0; done < size;) {
+    ssize_t n = write(fd, text + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Opens `name` for writing, truncating it, and writes the text into it:
+// what a FIFO, a device or a terminal needs, and the fallback for a file
+// with no room beside it.
+bool WriteInPlace(const char* name, const char* text, size_t size) {
+  int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, text, size);
+  // close reports errors that the file system defers until then.
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file that `name` leads to through its symlinks (the name itself when
+// it is none, whether or not it exists), or false where that cannot be
+// spelled as a path: a link of /proc such as /dev/stdout leads to an open
+// file of the process, and a loop leads nowhere.
+bool FollowLinks(const char* name, std::string& path) {
+  path = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    if (n < 0) return errno == EINVAL || errno == ENOENT;
+    if (static_cast<size_t>(n) == sizeof target) return false;
+    std::string folder = FolderOf(path);
+#if defined(__linux__)
+    struct statfs system;
+    constexpr long kProc = 0x9fa0;  // PROC_SUPER_MAGIC
+    if (statfs(folder.empty() ? "." : folder.c_str(), &system) != 0 || system.f_type == kProc) {
+      return false;
+    }
+#endif
+    path = target[0] == '/' ? std::string(target, static_cast<size_t>(n))
+                            : folder + std::string(target, static_cast<size_t>(n));
+  }
+  return false;
+}
+
+enum class Outcome { kDone, kFailed, kInPlace };
+
+// Writes the text into a new file beside the regular file `path` and renames
+// it over the old one once it is complete, so that a failed save leaves the
+// old file as it was. The new file takes the old one's permission bits and,
+// where the process may set them, its owner and group.
+Outcome Replace(const std::string& path, const struct stat& old, const char* text, size_t size) {
+  // A file that the process may not write stays as it is, as it would
+  // when written in place, though the folder may let it be replaced.
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return Outcome::kFailed;
+  std::string folder = FolderOf(path);
+  // Hidden, and short enough for any name's folder.
+  std::string temp = folder + "." + path.substr(folder.size(), 200) + ".XXXXXX";
+  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    // A folder that takes no new file: writing in place is all there is.
+    return errno == EACCES || errno == EPERM ? Outcome::kInPlace : Outcome::kFailed;
+  }
+  bool ok = WriteAll(fd, text, size);
+  if (ok && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    (void)!fchown(fd, old.st_uid, old.st_gid);  // may be refused; the save goes on
+  }
+  ok = ok && fchmod(fd, old.st_mode & 07777) == 0;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp.c_str(), path.c_str()) == 0) return Outcome::kDone;
+  unlink(temp.c_str());
+  return Outcome::kFailed;
+}
+
+// Creates the file `path`, which did not exist, and writes the text into
+// it; a failed save removes it again. kInPlace if it appeared meanwhile.
+Outcome Create(const std::string& path, const char* text, size_t size) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? Outcome::kInPlace : Outcome::kFailed;
+  bool ok = WriteAll(fd, text, size);
+  if (close(fd) != 0) ok = false;
+  if (ok) return Outcome::kDone;
+  unlink(path.c_str());
+  return Outcome::kFailed;
+}
+
 }  // namespace
 
 std::string LOADFILE$(std::string name) {
@@ -128,17 +225,20 @@ std::string LOADFILE$(std::string name) {
   return content;
 }
 
+// A regular file is replaced by a complete new one; anything else that the
+// name leads to (a FIFO, a device, a link of /proc) is written in place.
 bool SAVEFILE(std::string text, std::string name) {
-  int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t done = 0; ok && done < text.size();) {
-    ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
+  const char* const file = name.c_str();  // the name ends at its first zero byte
+  std::string path;
+  struct stat info;
+  if (FollowLinks(file, path)) {
+    Outcome outcome = Outcome::kInPlace;
+    if (stat(path.c_str(), &info) == 0) {
+      if (S_ISREG(info.st_mode)) outcome = Replace(path, info, text.data(), text.size());
+    } else if (errno == ENOENT) {
+      outcome = Create(path, text.data(), text.size());
+    }
+    if (outcome != Outcome::kInPlace) return outcome == Outcome::kDone;
   }
-  // close reports errors that the file system defers until then.
-  if (close(fd) != 0) ok = false;
-  return ok;
+  return WriteInPlace(file, text.data(), text.size());
 }

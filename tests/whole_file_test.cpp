@@ -1,12 +1,22 @@
 // PRINT, LOADFILE$ and SAVEFILE on real files in a temporary folder.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "multab.h"
 #include "support/process.h"
@@ -45,6 +55,44 @@ class WholeFileTest : public ::testing::Test {
 
   std::string dir_;
 };
+
+// The names in `folder`, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// `size` bytes that differ from one position to the next, so that a partly
+// written or shifted file shows.
+std::string Pattern(size_t size, unsigned seed) {
+  std::string text(size, '\0');
+  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 131 + seed) % 251);
+  return text;
+}
+
+// Runs `body` in a child process, for limits and identities that must not
+// touch the test process, and returns its exit status (128 + signal if a
+// signal ended it).
+int InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+mode_t FileType(const std::string& path) {
+  struct stat info {};
+  lstat(path.c_str(), &info);
+  return info.st_mode & S_IFMT;
+}
+
+constexpr uid_t kNobody = 65534;
 
 TEST_F(WholeFileTest, PrintWritesTheTextAndOneLineFeed) {
   EXPECT_EQ(CaptureStdout([] { PRINT(""); }), "\n");
@@ -149,6 +197,158 @@ TEST_F(WholeFileTest, SavedTextComesBackWithItsLastLineEnded) {
     bool ended = text.empty() || text.back() == '\n';
     EXPECT_EQ(LOADFILE$(path), ended ? text : text + "\n");
   }
+}
+
+// A save that the file size limit stops part-way: in place it would have
+// truncated the old file first.
+TEST_F(WholeFileTest, SaveThatFailsPartWayKeepsTheOldFile) {
+  const std::string old = Pattern(300'000, 1);
+  const std::string path = Write("keep.txt", old);
+  int status = InChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1 << 20, 1 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return SAVEFILE(std::string(2 << 20, 'n'), path) ? 1 : 0;
+  });
+  EXPECT_EQ(status, 0) << "a save over the file size limit did not fail";
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(WholeFileTest, SaveOntoAFullFileSystemKeepsTheOldFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const std::string small = Path("small");
+  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+  } unmount{small};
+
+  const std::string old = Pattern(600'000, 2);
+  const std::string path = small + "/f.txt";
+  ASSERT_TRUE(SAVEFILE(old, path));
+  EXPECT_FALSE(SAVEFILE(std::string(2 << 20, 'n'), path));
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Names(small), std::vector<std::string>{"f.txt"});
+  // A new file that does not fit is removed again.
+  EXPECT_FALSE(SAVEFILE(std::string(2 << 20, 'n'), small + "/new.txt"));
+  EXPECT_EQ(Names(small), std::vector<std::string>{"f.txt"});
+  // What fits beside the old file replaces it.
+  const std::string fits = Pattern(300'000, 3);
+  EXPECT_TRUE(SAVEFILE(fits, path));
+  EXPECT_EQ(ReadFile(path), fits);
+  EXPECT_EQ(Names(small), std::vector<std::string>{"f.txt"});
+}
+
+TEST_F(WholeFileTest, SaveKeepsTheFileMode) {
+  for (mode_t mode : {0600, 0640, 0604, 0755, 0700}) {
+    const std::string path = Write("mode.txt", "old");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    EXPECT_TRUE(SAVEFILE("new", path));
+    struct stat info {};
+    stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(ReadFile(path), "new");
+  }
+  // A new file gets what the process's umask leaves of 0666.
+  const mode_t mask = umask(0);
+  umask(mask);
+  const std::string fresh = Path("fresh.txt");
+  ASSERT_TRUE(SAVEFILE("x", fresh));
+  struct stat info {};
+  stat(fresh.c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+}
+
+TEST_F(WholeFileTest, SaveThroughASymlinkKeepsTheLink) {
+  const std::string target = Write("target.txt", "old");
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("target.txt", Path("link").c_str()), 0);
+  ASSERT_EQ(symlink("../link", Path("sub/chain").c_str()), 0);  // a link to a link
+  ASSERT_EQ(symlink(target.c_str(), Path("absolute").c_str()), 0);
+  for (const char* name : {"link", "sub/chain", "absolute"}) {
+    const std::string text = std::string("through ") + name;
+    EXPECT_TRUE(SAVEFILE(text, Path(name))) << name;
+    EXPECT_EQ(ReadFile(target), text) << name;
+  }
+  for (const char* name : {"link", "sub/chain", "absolute"}) {
+    EXPECT_EQ(FileType(Path(name)), S_IFLNK) << name;
+  }
+  EXPECT_EQ(FileType(target), S_IFREG);
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"absolute", "link", "sub", "target.txt"}));
+  EXPECT_EQ(Names(Path("sub")), std::vector<std::string>{"chain"});
+
+  // A link to a file that does not exist yet creates it.
+  ASSERT_EQ(symlink("made.txt", Path("dangling").c_str()), 0);
+  EXPECT_TRUE(SAVEFILE("made", Path("dangling")));
+  EXPECT_EQ(FileType(Path("dangling")), S_IFLNK);
+  EXPECT_EQ(ReadFile(Path("made.txt")), "made");
+}
+
+TEST_F(WholeFileTest, SaveWritesIntoAFifo) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text(300'000, 'f');
+  std::string received;
+  std::thread reader([&] { received = ReadFile(fifo); });
+  EXPECT_TRUE(SAVEFILE(text, fifo));
+  reader.join();
+  EXPECT_EQ(received, text);
+  EXPECT_EQ(FileType(fifo), S_IFIFO);
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"fifo"});
+}
+
+// /dev/stdout leads through /proc to the process's own standard output, here
+// a file: it is written through that open file, not replaced by a new one.
+TEST_F(WholeFileTest, SaveOntoDevStdoutWritesTheOpenFile) {
+  struct stat before {
+  }, after{};
+  bool saved = false;
+  const std::string out = CaptureStdout([&] {
+    fstat(STDOUT_FILENO, &before);
+    saved = SAVEFILE("to stdout", "/dev/stdout");
+  });
+  stat(Path("stdout.txt").c_str(), &after);
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(out, "to stdout");
+  EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+// A folder that takes no new file, though the file in it may be written: as
+// another user than root, who may create files anywhere.
+TEST_F(WholeFileTest, SaveWritesInPlaceWhereTheFolderTakesNoNewFile) {
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  const std::string locked = Path("locked"), open = Path("open");
+  const std::string writable = locked + "/writable.txt", read_only = open + "/read-only.txt";
+  for (const std::string& folder : {locked, open}) ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  std::ofstream(writable) << "old";
+  std::ofstream(read_only) << "old";
+  ASSERT_EQ(chmod(writable.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+  if (geteuid() == 0) {
+    for (const std::string& p : {locked, open, writable, read_only}) {
+      ASSERT_EQ(chown(p.c_str(), kNobody, kNobody), 0) << p;
+    }
+  }
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  const int status = InChild([&] {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      return 9;
+    }
+    return (SAVEFILE("new text", writable) ? 0 : 1) | (SAVEFILE("new text", read_only) ? 2 : 0);
+  });
+  chmod(locked.c_str(), 0755);
+  ASSERT_NE(status, 9) << "cannot become user " << kNobody;
+  EXPECT_EQ(status & 1, 0) << "the writable file in the locked folder was not saved";
+  EXPECT_EQ(status & 2, 0) << "the read-only file was replaced";
+  EXPECT_EQ(ReadFile(writable), "new text");
+  EXPECT_EQ(ReadFile(read_only), "old");
+  EXPECT_EQ(Names(locked), std::vector<std::string>{"writable.txt"});
+  EXPECT_EQ(Names(open), std::vector<std::string>{"read-only.txt"});
 }
 
 TEST(LineFeed, IsOneLineFeed) { EXPECT_EQ(std::string(LF), "\n"); }
