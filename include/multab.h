@@ -240,7 +240,9 @@ std::string LOADFILE$(std::string name);
 // into the file itself, so a failed save may leave part of it. A save does
 // not wait for the disk: after a power loss or a system crash soon after it,
 // the file may hold the old text, the new one, or on some file systems
-// neither. Saving onto a FIFO waits until a reader has opened it.
+// neither. Saving onto a FIFO waits until a reader has opened it; a reader
+// that goes away makes the save return false, and no SIGPIPE reaches the
+// process.
 //
 // Example:
 //   if (!SAVEFILE(report, "out/report.txt")) PRINT("could not save the report");

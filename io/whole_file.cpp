@@ -3,8 +3,11 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <sys/vfs.h>
@@ -18,6 +21,14 @@
 #include "strings/fill_resized.h"
 
 const char LF[2] = "\n";
+
+// Emscripten's C library declares the signal calls but has no signals to
+// hold.
+#if defined(SIGPIPE) && !defined(__EMSCRIPTEN__)
+#define MULTAB_HOLD_SIGPIPE 1
+#else
+#define MULTAB_HOLD_SIGPIPE 0
+#endif
 
 namespace {
 
@@ -124,13 +135,59 @@ bool WriteAll(int fd, const char* text, size_t size) {
   return true;
 }
 
+// Blocks SIGPIPE in the calling thread while it lives, so that a write into
+// a pipe whose reader has gone fails with EPIPE instead of ending the
+// process. The SIGPIPE that such a write raised is taken back before the
+// caller's mask returns; one that was pending before is left alone.
+class PipeSignalHeld {
+ public:
+  PipeSignalHeld() {
+#if MULTAB_HOLD_SIGPIPE
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+    sigset_t pending;
+    sigemptyset(&pending);
+    was_pending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+#endif
+  }
+  ~PipeSignalHeld() {
+#if MULTAB_HOLD_SIGPIPE
+    if (broken_ && !was_pending_) {
+      const timespec now{};
+      while (sigtimedwait(&pipe_, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+#endif
+  }
+  PipeSignalHeld(const PipeSignalHeld&) = delete;
+  PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  // Call after a write failed with EPIPE.
+  void Broken() { broken_ = true; }
+
+ private:
+#if MULTAB_HOLD_SIGPIPE
+  sigset_t pipe_;
+  sigset_t saved_;
+  bool was_pending_ = false;
+#endif
+  bool broken_ = false;
+};
+
 // Opens `name` for writing, truncating it, and writes the text into it:
 // what a FIFO, a device or a terminal needs, and the fallback for a file
 // with no room beside it.
 bool WriteInPlace(const char* name, const char* text, size_t size) {
   int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, text, size);
+  bool ok = false;
+  {
+    PipeSignalHeld held;
+    ok = WriteAll(fd, text, size);
+    if (!ok && errno == EPIPE) held.Broken();
+  }
   // close reports errors that the file system defers until then.
   if (close(fd) != 0) ok = false;
   return ok;

@@ -1,7 +1,10 @@
 // PRINT, LOADFILE$ and SAVEFILE on real files in a temporary folder.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -349,6 +353,69 @@ TEST_F(WholeFileTest, SaveWritesInPlaceWhereTheFolderTakesNoNewFile) {
   EXPECT_EQ(ReadFile(read_only), "old");
   EXPECT_EQ(Names(locked), std::vector<std::string>{"writable.txt"});
   EXPECT_EQ(Names(open), std::vector<std::string>{"read-only.txt"});
+}
+
+// The caller's SIGPIPE handling around a save into a FIFO whose reader goes
+// away once the FIFO is full: the default action (which would end the
+// process), a handler (which must not run), and the signal blocked with one
+// already pending (which must stay pending).
+TEST_F(WholeFileTest, SaveIntoAPipeWithoutReaderReturnsFalse) {
+  static int handled = 0;
+  struct Case {
+    const char* what;
+    void (*handler)(int);
+    bool blocked_and_pending;
+  };
+  const Case cases[] = {
+      {"default action", SIG_DFL, false},
+      {"handler", [](int) { ++handled; }, false},
+      {"blocked, one pending", SIG_DFL, true},
+  };
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  sigset_t pipe_only;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  for (const Case& c : cases) {
+    handled = 0;
+    struct sigaction action {
+    }, saved_action{};
+    action.sa_handler = c.handler;
+    sigaction(SIGPIPE, &action, &saved_action);
+    sigset_t saved_mask, mask_before, mask_after, pending;
+    pthread_sigmask(SIG_BLOCK, nullptr, &saved_mask);
+    if (c.blocked_and_pending) {
+      pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+      pthread_kill(pthread_self(), SIGPIPE);
+    }
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask_before);
+
+    // Open for reading first, so that the save's open does not wait.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    std::thread closer([&] {
+      for (int queued = 0; ioctl(reader, FIONREAD, &queued) == 0 && queued < capacity;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      close(reader);
+    });
+    const bool saved = SAVEFILE(std::string(4 * static_cast<size_t>(capacity), 'p'), fifo);
+    closer.join();
+
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask_after);
+    sigpending(&pending);
+    EXPECT_FALSE(saved) << c.what;
+    EXPECT_EQ(handled, 0) << c.what;
+    EXPECT_EQ(sigismember(&mask_after, SIGPIPE), sigismember(&mask_before, SIGPIPE)) << c.what;
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), c.blocked_and_pending ? 1 : 0) << c.what;
+    if (c.blocked_and_pending) {
+      const timespec now{};
+      sigtimedwait(&pipe_only, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+    sigaction(SIGPIPE, &saved_action, nullptr);
+  }
 }
 
 TEST(LineFeed, IsOneLineFeed) { EXPECT_EQ(std::string(LF), "\n"); }
