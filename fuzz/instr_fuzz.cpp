@@ -1,9 +1,48 @@
-// INSTR against std::string::find, with its rules for 0 and -1.
+// INSTR against std::string::find, with its rules for 0 and -1; and near
+// the 2^31 boundary, where a position that the result cannot hold throws.
+
+#include <sys/mman.h>
 
 #include <cstdlib>
+#include <stdexcept>
+#include <string_view>
 
 #include "fuzz_input.h"
 #include "multab.h"
+
+namespace {
+
+// 2 GiB and 64 KiB of zero bytes, mapped once and never written.
+std::string_view Zeros() {
+  static const std::string_view zeros = [] {
+    constexpr size_t kSize = (size_t{1} << 31) + (size_t{1} << 16);
+    void* p = mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) std::abort();
+    return std::string_view(static_cast<const char*>(p), kSize);
+  }();
+  return zeros;
+}
+
+// In the zero bytes a needle of zero bytes is found where the search starts,
+// if it fits there, and any other needle nowhere.
+void CheckNearTheBoundary(uint64_t start, const std::string& t) {
+  const std::string_view s = Zeros();
+  int64_t expected;
+  if (t.empty() || start > s.size()) {
+    expected = 0;
+  } else if (t.find_first_not_of('\0') == std::string::npos && start + t.size() <= s.size()) {
+    expected = static_cast<int64_t>(start);
+  } else {
+    expected = -1;
+  }
+  try {
+    if (INSTR(s, t, start) != expected || expected > INT32_MAX) std::abort();
+  } catch (const std::out_of_range&) {
+    if (expected <= INT32_MAX) std::abort();
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
@@ -21,5 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected = p == std::string::npos ? -1 : static_cast<int32_t>(p);
   }
   if (INSTR(s, t, start) != expected) std::abort();
+
+  // The first bytes of the text pick a start within 64 KiB on either side
+  // of INT32_MAX, or past the end.
+  uint32_t offset = 0;
+  for (size_t i = 0; i < 3 && i < s.size(); ++i) offset = offset << 8 | static_cast<uint8_t>(s[i]);
+  CheckNearTheBoundary(uint64_t{INT32_MAX} - (1 << 16) + offset % (3 << 16), t);
   return 0;
 }

@@ -1,11 +1,44 @@
-// REPLACE$ against the one-replacement-at-a-time loop it is defined by.
+// REPLACE$ against the one-replacement-at-a-time loop it is defined by; and
+// the size of a grown result, which must throw rather than wrap around,
+// against arithmetic that cannot overflow.
 
 #include <cstdlib>
+#include <stdexcept>
 
+#include "../strings/checked_size.h"
 #include "fuzz_input.h"
 #include "multab.h"
 
+namespace {
+
+uint64_t TakeWord(const uint8_t*& data, size_t& size) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8 && size > 0; ++i, ++data, --size) word = word << 8 | *data;
+  return word;
+}
+
+// Sizes from the fuzzer's bytes, each shifted right by a few bits so that
+// both small sizes and those near the limits come up.
+void CheckGrownSize(const uint8_t* data, size_t size) {
+  const uint8_t shifts = size > 0 ? *data : 0;
+  uint64_t length = TakeWord(data, size) >> (shifts & 63);
+  uint64_t matches = TakeWord(data, size) >> ((shifts >> 2) & 63);
+  uint64_t growth = TakeWord(data, size) >> ((shifts >> 4) & 63);
+  const unsigned __int128 exact = length + static_cast<unsigned __int128>(matches) * growth;
+  const bool fits = exact <= multab_internal::MaxStringSize();
+  try {
+    if (multab_internal::CheckedGrownSize(length, matches, growth, "REPLACE$") != exact || !fits) {
+      std::abort();
+    }
+  } catch (const std::length_error&) {
+    if (fits) std::abort();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CheckGrownSize(data, size);
   std::string search = TakeString(data, size, 8);
   std::string replacement = TakeString(data, size, 12);
   std::string text = TakeRest(data, size);

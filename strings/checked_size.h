@@ -5,13 +5,17 @@
 #define MULTAB_STRINGS_CHECKED_SIZE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
 namespace multab_internal {
 
-// The largest size a result may have, as std::string counts it.
-inline size_t MaxStringSize() { return std::string().max_size(); }
+// The largest size a result may have: the distance between its ends must
+// fit in a ptrdiff_t. (std::string's own max_size differs between standard
+// modes of the same library; it may refuse a size below this one, also with
+// std::length_error.)
+constexpr size_t MaxStringSize() { return static_cast<size_t>(PTRDIFF_MAX); }
 
 // a + b, or std::length_error, as std::string throws, when a string cannot
 // hold that many bytes (the sum wrapping around included).
