@@ -7,9 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace multab_internal {
 
@@ -33,7 +31,7 @@ inline constexpr std::array<uint8_t, 256> kByteClass = MakeByteClasses();
 
 constexpr bool IsSpace(unsigned char c) { return kByteClass[c] == kSpace; }
 
-#if defined(__SSE2__)
+#if MULTAB_SSE2
 // 0xff in each lane of `v` that holds a byte from `low` to low + count - 1.
 // Shifted so that the range becomes the `count` smallest signed bytes, which
 // one signed compare picks out.

@@ -4,12 +4,13 @@
 
 #include "byte_class.h"
 #include "multab.h"
+#include "simd.h"
 
 namespace {
 
 using multab_internal::kByteClass;
 using multab_internal::kLetter;
-#if defined(__SSE2__)
+#if MULTAB_SSE2
 using multab_internal::InRange;
 #endif
 
@@ -18,7 +19,7 @@ void FlipCase(std::string& s, char from) {
   char* p = s.data();
   size_t n = s.size();
   size_t i = 0;
-#if defined(__SSE2__)
+#if MULTAB_SSE2
   const __m128i bit5 = _mm_set1_epi8(0x20);
   for (; i + 16 <= n; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
@@ -49,7 +50,7 @@ std::string MCASE$(std::string s) {
   const size_t n = s.size();
   size_t i = 0;
   bool in_word = false;
-#if defined(__SSE2__)
+#if MULTAB_SSE2
   // 64 bytes at a time: lower-case them, and mark letters (L) and
   // separators (S); every other byte (O) keeps the in-word flag as it was.
   // The flag after byte i is W[i] = L[i] | (O[i] & W[i-1]), the carry chain

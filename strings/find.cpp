@@ -4,9 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd.h"
 
 namespace multab_internal {
 
@@ -33,7 +31,7 @@ const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
 
   const char* s = haystack;
   const char* const last_start = haystack + (n - m);  // last place a match can begin
-#if defined(__SSE2__)
+#if MULTAB_SSE2
   // Candidates are the positions whose first and last bytes both match,
   // 64 at a time; only those are compared in full. On text where that
   // filter fails (many candidates that differ in the middle), the bytes

@@ -5,14 +5,11 @@
 #include <stdexcept>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "checked_size.h"
 #include "fill_resized.h"
 #include "find.h"
 #include "multab.h"
+#include "simd.h"
 
 using multab_internal::Find;
 
@@ -33,7 +30,7 @@ namespace {
 
 size_t CountByte(const char* p, const char* end, char byte) {
   size_t count = 0;
-#if defined(__SSE2__)
+#if MULTAB_SSE2
   const __m128i wanted = _mm_set1_epi8(byte);
   for (; p + 16 <= end; p += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -86,7 +83,7 @@ char* ReplaceByteInto(char* write, const char* read, const char* end, char from,
   uint64_t word = 0;
   std::memcpy(&word, to.data(), to.size());
   const size_t step = to.size();
-#if defined(__SSE2__)
+#if MULTAB_SSE2
   const __m128i wanted = _mm_set1_epi8(from);
   // 32 bytes ahead must be readable: a segment starts anywhere in the block.
   for (; read + 32 <= end; read += 16) {

@@ -4,6 +4,7 @@
 
 #include "byte_class.h"
 #include "multab.h"
+#include "simd.h"
 
 using multab_internal::IsSpace;
 
@@ -27,7 +28,7 @@ void Keep(std::string& s, size_t begin, size_t end) {
   s.resize(end - begin);
 }
 
-#if defined(__SSE2__)
+#if MULTAB_SSE2
 // For a value of at most 16 bytes whose buffer holds at least 16 (a string's
 // buffer has room for capacity() + 1 bytes), both ends at once without a
 // branch a byte: bit i of the mask is set where byte i is not white space.
