@@ -295,7 +295,10 @@ void FPS_Fn();
 // surface alpha to the low 8 bits of 255 - t (100 gives 155, 255 gives 0).
 // Call after SDL_SetVideoMode. Returns a surface the caller frees with
 // SDL_FreeSurface, or null: a file that can't be loaded also writes
-// "Missing image <file> : <SDL error>" to standard error.
+// "Missing image <file> : <SDL error>" to standard error. A picture whose
+// header claims more than an SDL surface holds (over 16383 pixels wide or
+// 65535 high, or over 2^31 bytes at 4 a pixel) is turned away that way
+// before it is decoded, so a hostile file can't break SDL_image's readers.
 //
 // Example:
 //   SDL_Surface* ghost = ImgLoader("ghost.png", true, 255, 0, 255, 128);

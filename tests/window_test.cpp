@@ -11,9 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
+#include "support/pictures.h"
 #include "support/png.h"
 #include "support/process.h"
 #include "support/table_reader.h"
@@ -27,8 +29,8 @@ using Clock = std::chrono::steady_clock;
 const char kCaption[] = "SDL Window - Multiplication Table";
 const fs::path kSource = MULTAB_SOURCE_DIR;
 
-// Which asset folders the program's working directory holds.
-enum class Assets { kAll, kNoIcon, kNoFont };
+// Which assets the program's working directory holds.
+enum class Assets { kAll, kNoIcon, kHugeIcon, kNoFont };
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -56,10 +58,22 @@ class WindowTest : public ::testing::Test {
     RemoveTree(workdir_);
   }
 
+  // Ends the program if it still runs and gives the next Start an empty
+  // working directory, for tests that start it more than once.
+  void StartAfresh() {
+    Kill(pid_);
+    pid_ = -1;
+    RemoveTree(workdir_);
+    workdir_ = MakeTempDir();
+  }
+
   // Starts the program in a fresh working directory with the given assets.
   void Start(Assets assets, std::map<std::string, std::optional<std::string>> env = {}) {
     if (assets != Assets::kNoFont) fs::copy(kSource / "font", fs::path(workdir_) / "font");
     if (assets != Assets::kNoIcon) fs::copy(kSource / "anim", fs::path(workdir_) / "anim");
+    if (assets == Assets::kHugeIcon) {
+      std::ofstream(fs::path(workdir_) / "anim/icon.gif", std::ios::binary) << kHugeGif;
+    }
     env.emplace("DISPLAY", server_.display);
     env.emplace("SDL_VIDEODRIVER", "x11");
     // In the sanitizer build the program is instrumented too. Full stacks
@@ -255,22 +269,40 @@ TEST_F(WindowTest, CloseRequestEndsWithStatusZero) {
   EXPECT_EQ(WaitExit(pid_, 30), 0);
 }
 
-TEST_F(WindowTest, MissingIconIsReportedAndTheTableStillDrawn) {
-  StartAndShow(Assets::kNoIcon);
-  TableView view = Look();
-  EXPECT_EQ(view.inked_cells, 81) << Describe(view);
-  EXPECT_EQ(view.red.size(), 1u) << Describe(view);
-  EXPECT_EQ(view.upper_icons, 0);
-  EXPECT_EQ(view.lower_icons, 0);
-  EXPECT_EQ(view.status, "0 0 0 0");
-  std::string message = ReadFile(StderrPath());
-  const std::string prefix = "Missing image ./anim/icon.gif : ";
-  EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
-  EXPECT_GT(message.size(), prefix.size() + 1) << "no SDL error text: " << message;
-  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-  EXPECT_EQ(message.back(), '\n');
-  SendKey(display_, XK_Escape, true);
-  EXPECT_EQ(WaitExit(pid_, 30), 0);
+// An icon that can't be had is reported in one line, and the program draws
+// the table and the status line without icons until Escape.
+TEST_F(WindowTest, MissingOrBrokenIconIsReportedAndTheTableStillDrawn) {
+  struct Case {
+    Assets assets;
+    std::string reason;  // empty: whatever SDL says
+  };
+  const Case cases[] = {
+      {Assets::kNoIcon, ""},
+      {Assets::kHugeIcon, "a picture of 65535 x 65535 pixels is larger than a surface holds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason.empty() ? "no icon" : "huge icon");
+    StartAndShow(c.assets);
+    TableView view = Look();
+    EXPECT_EQ(view.inked_cells, 81) << Describe(view);
+    EXPECT_EQ(view.red.size(), 1u) << Describe(view);
+    EXPECT_EQ(view.upper_icons, 0);
+    EXPECT_EQ(view.lower_icons, 0);
+    EXPECT_EQ(view.status, "0 0 0 0");
+    std::string message = ReadFile(StderrPath());
+    const std::string prefix = "Missing image ./anim/icon.gif : ";
+    EXPECT_EQ(message.substr(0, prefix.size()), prefix) << message;
+    EXPECT_GT(message.size(), prefix.size() + 1) << "no SDL error text: " << message;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(message, prefix + c.reason + "\n");
+    }
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_EQ(message.back(), '\n');
+    SendKey(display_, XK_Escape, true);
+    SendKey(display_, XK_Escape, false);
+    EXPECT_EQ(WaitExit(pid_, 30), 0);
+    StartAfresh();
+  }
 }
 
 TEST_F(WindowTest, MissingFontIsReportedWithStatusOne) {
