@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "frame_count.h"
 #include "multab.h"
@@ -37,6 +39,40 @@ constexpr int kCellY0 = 30, kCellDy = 15;
 constexpr int kIconX0 = 10, kIconDx = 40;
 constexpr int kUpperIconY = 200;
 constexpr int kLowerIconY = 240;
+
+// Without a window system SDL falls back to drawing text art on the
+// terminal or to drawing nowhere; a user who wants that chooses the driver.
+constexpr const char* kDriversWithoutDisplay[] = {"aalib", "caca", "dummy"};
+
+bool VideoDriverChosen() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver != nullptr && *driver != '\0';
+}
+
+// Returns 1, the status for a program that found no display.
+int ReportNoDisplay(const char* why) {
+  std::fprintf(stderr,
+               "No display found (%s): start the program on a desktop, or choose SDL's video "
+               "driver with SDL_VIDEODRIVER, for example SDL_VIDEODRIVER=x11\n",
+               why);
+  return 1;
+}
+
+// Whether SDL, left to choose, settled on a driver that shows nothing in a
+// window; it is asked only once the video has started.
+bool StartedWithoutDisplay(char* driver, int size) {
+#ifdef __EMSCRIPTEN__
+  (void)driver;
+  (void)size;
+  return false;
+#else
+  if (VideoDriverChosen() || SDL_VideoDriverName(driver, size) == nullptr) return false;
+  for (const char* name : kDriversWithoutDisplay) {
+    if (std::strcmp(driver, name) == 0) return true;
+  }
+  return false;
+#endif
+}
 
 void Blit(SDL_Surface* image, SDL_Surface* screen, int x, int y) {
   SDL_Rect where = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
@@ -80,8 +116,30 @@ extern "C" int SDL_main(int /*argc*/, char** /*argv*/) {
     std::fprintf(stderr, "Couldn't open font %s: %s\n", kFontPath, TTF_GetError());
     return 1;
   }
+#if defined(__unix__) && !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
+  // X is the window system here; without DISPLAY, SDL would go on to the
+  // text art drivers, which take over the terminal before they can be told
+  // apart.
+  const char* x_display = std::getenv("DISPLAY");
+  if (!VideoDriverChosen() && (x_display == nullptr || *x_display == '\0')) {
+    TTF_CloseFont(font);
+    TTF_Quit();
+    return ReportNoDisplay("DISPLAY is not set");
+  }
+#endif
   std::atexit(SDL_Quit);
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) std::exit(1);
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    std::exit(1);
+  }
+  char driver[32] = "";
+  if (StartedWithoutDisplay(driver, sizeof driver)) {
+    TTF_CloseFont(font);
+    TTF_Quit();
+    std::string why =
+        std::string("SDL reached no window system and chose its ") + driver + " driver";
+    return ReportNoDisplay(why.c_str());
+  }
   SDL_WM_SetCaption(kCaption, nullptr);
   SDL_Surface* screen = SDL_SetVideoMode(kWidth, kHeight, kDepth, kVideoFlags);
   if (screen == nullptr) {

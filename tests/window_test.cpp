@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -68,7 +69,8 @@ class WindowTest : public ::testing::Test {
   }
 
   // Starts the program in a fresh working directory with the given assets.
-  void Start(Assets assets, std::map<std::string, std::optional<std::string>> env = {}) {
+  void Start(Assets assets, std::map<std::string, std::optional<std::string>> env = {},
+             int stdout_fd = -1) {
     if (assets != Assets::kNoFont) fs::copy(kSource / "font", fs::path(workdir_) / "font");
     if (assets != Assets::kNoIcon) fs::copy(kSource / "anim", fs::path(workdir_) / "anim");
     if (assets == Assets::kHugeIcon) {
@@ -80,7 +82,7 @@ class WindowTest : public ::testing::Test {
     // let the suppressions name what it keeps until exit by design.
     env.emplace("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
     env.emplace("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MULTAB_LSAN_SUPPRESSIONS);
-    pid_ = Spawn({{MULTAB_BINARY}, workdir_, env, StderrPath()});
+    pid_ = Spawn({{MULTAB_BINARY}, workdir_, env, StderrPath(), stdout_fd});
     ASSERT_GT(pid_, 0);
   }
 
@@ -314,9 +316,72 @@ TEST_F(WindowTest, MissingFontIsReportedWithStatusOne) {
   EXPECT_EQ(FindWindow(display_, kCaption, 0), 0u);
 }
 
-TEST_F(WindowTest, NoDisplayEndsWithStatusOne) {
-  Start(Assets::kAll, {{"DISPLAY", std::nullopt}});
-  EXPECT_EQ(WaitExit(pid_, 30), 1);
+// What SDL itself says when it can't start the video with `driver` and no
+// display.
+std::string SdlInitError(const char* driver) {
+  const char* display = std::getenv("DISPLAY");
+  std::optional<std::string> saved;
+  if (display != nullptr) saved = display;
+  unsetenv("DISPLAY");
+  setenv("SDL_VIDEODRIVER", driver, 1);
+  EXPECT_NE(SDL_Init(SDL_INIT_VIDEO), 0);
+  std::string error = SDL_GetError();
+  SDL_Quit();
+  unsetenv("SDL_VIDEODRIVER");
+  if (saved) setenv("DISPLAY", saved->c_str(), 1);
+  return error;
+}
+
+// Without a display the program ends at once with status 1 and one line on
+// standard error, writing nothing on standard output (here a pipe), and
+// opens no window. A driver that the user chose is used, and SDL's own
+// error reported when it fails.
+TEST_F(WindowTest, NoDisplayEndsWithStatusOneAndSaysHowToChooseADriver) {
+  const std::string no_display = "No display found (";
+  const std::string how =
+      "or choose SDL's video driver with SDL_VIDEODRIVER, for example "
+      "SDL_VIDEODRIVER=x11\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> display, driver;
+    std::string message;  // the whole line, or its start and end
+    bool quiet_stdout;    // SDL's text art drivers write before they can be told apart
+  };
+  const Case cases[] = {
+      {"no DISPLAY", std::nullopt, std::nullopt, no_display + "DISPLAY is not set): ", true},
+      {"unreachable DISPLAY", ":65000", std::nullopt, no_display + "SDL reached no window system",
+       false},
+      {"unknown driver", std::nullopt, "no-such-driver",
+       "Couldn't initialize SDL: " + SdlInitError("no-such-driver") + "\n", true},
+      {"x11 without DISPLAY", std::nullopt, "x11",
+       "Couldn't initialize SDL: " + SdlInitError("x11") + "\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    Start(Assets::kAll, {{"DISPLAY", c.display}, {"SDL_VIDEODRIVER", c.driver}}, out[1]);
+    close(out[1]);
+    EXPECT_EQ(WaitExit(pid_, 10), 1);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+    close(out[0]);
+    if (c.quiet_stdout) {
+      EXPECT_EQ(printed, "");
+    }
+    std::string message = ReadFile(StderrPath());
+    if (c.message.compare(0, no_display.size(), no_display) == 0) {
+      EXPECT_EQ(message.compare(0, c.message.size(), c.message), 0) << message;
+      ASSERT_GE(message.size(), how.size()) << message;
+      EXPECT_EQ(message.substr(message.size() - how.size()), how) << message;
+      EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    } else {
+      EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(FindWindow(display_, kCaption, 0), 0u);
+    StartAfresh();
+  }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ pid_t Spawn(const ChildCommand& command) {
       dup2(fd, STDERR_FILENO);
       close(fd);
     }
+    if (command.stdout_fd >= 0) dup2(command.stdout_fd, STDOUT_FILENO);
     std::vector<char*> args;
     for (const auto& a : command.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

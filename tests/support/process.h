@@ -15,6 +15,7 @@ struct ChildCommand {
   std::string workdir;                                    // empty: inherit
   std::map<std::string, std::optional<std::string>> env;  // nullopt: unset
   std::string stderr_path;                                // empty: inherit
+  int stdout_fd = -1;                                     // -1: inherit
 };
 
 // Starts the child; fails the calling test and returns -1 if it can't.
