@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "frame_count.h"
 #include "multab.h"
+#include "table_state.h"
 
 namespace {
 
@@ -30,9 +30,6 @@ constexpr Uint32 kBackground = 0x221122;
 constexpr SDL_Color kTextColor = {250, 250, 250, 0};
 constexpr SDL_Color kHeaderColor = {25, 250, 25, 0};
 constexpr SDL_Color kCursorColor = {250, 25, 25, 0};
-
-constexpr int kTableSize = 9;
-constexpr int kFramesPerStep = 6;
 
 constexpr int kCellX0 = 30, kCellDx = 30;
 constexpr int kCellY0 = 30, kCellDy = 15;
@@ -74,45 +71,25 @@ bool StartedWithoutDisplay(char* driver, int size) {
 #endif
 }
 
-void Blit(SDL_Surface* image, SDL_Surface* screen, int x, int y) {
-  SDL_Rect where = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-  SDL_BlitSurface(image, nullptr, screen, &where);
-}
+// What set-up makes and clean-up releases.
+struct Window {
+  TTF_Font* font = nullptr;
+  SDL_Surface* screen = nullptr;
+  SDL_Surface* icon = nullptr;  // null when the icon can't be had: rows stay empty
+  bool ttf_started = false;
+};
 
-void DrawIconRow(SDL_Surface* icon, SDL_Surface* screen, int count, int y) {
-  if (icon == nullptr) return;
-  for (int n = 0; n < count; ++n) Blit(icon, screen, kIconX0 + kIconDx * n, y);
-}
-
-// Renders `string` (the text buffer) and blits it; null `where` means (0, 0).
-void DrawText(TTF_Font* font, SDL_Color color, SDL_Surface* screen, SDL_Rect* where) {
-  SDL_Surface* text = TTF_RenderText_Solid(font, string, color);
-  if (text == nullptr) return;
-  // A solid render uses palette entries 0 (the colour key) and 1 (the text)
-  // only, yet comes with all 256, and SDL maps every entry to the screen's
-  // format on a surface's first blit: for 82 fresh texts a frame that mapping
-  // was a fifth of the program's CPU time.
-  SDL_Palette* palette = text->format->palette;
-  if (palette != nullptr && palette->ncolors > 2) palette->ncolors = 2;
-  SDL_BlitSurface(text, nullptr, screen, where);
-  SDL_FreeSurface(text);
-}
-
-SDL_Color CellColor(int col, int row, int cursorCol, int cursorRow) {
-  SDL_Color color = kTextColor;
-  if (col == 1 && row == cursorRow) color = kHeaderColor;
-  if (row == 1 && col == cursorCol) color = kHeaderColor;
-  if (col == cursorCol && row == cursorRow) color = kCursorColor;
-  return color;
-}
-
-}  // namespace
-
-extern "C" int SDL_main(int /*argc*/, char** /*argv*/) {
-  // Setup
-  TTF_Init();
-  TTF_Font* font = TTF_OpenFont(kFontPath, kFontPoints);
-  if (font == nullptr) {
+// Opens the font, starts SDL video with the window and loads the icon.
+// Returns 0, or the exit status after a line on standard error saying what
+// failed.
+int SetUp(Window& window) {
+  if (TTF_Init() < 0) {
+    std::fprintf(stderr, "Couldn't initialize SDL_ttf: %s\n", TTF_GetError());
+    return 1;
+  }
+  window.ttf_started = true;
+  window.font = TTF_OpenFont(kFontPath, kFontPoints);
+  if (window.font == nullptr) {
     std::fprintf(stderr, "Couldn't open font %s: %s\n", kFontPath, TTF_GetError());
     return 1;
   }
@@ -122,98 +99,143 @@ extern "C" int SDL_main(int /*argc*/, char** /*argv*/) {
   // apart.
   const char* x_display = std::getenv("DISPLAY");
   if (!VideoDriverChosen() && (x_display == nullptr || *x_display == '\0')) {
-    TTF_CloseFont(font);
-    TTF_Quit();
     return ReportNoDisplay("DISPLAY is not set");
   }
 #endif
   std::atexit(SDL_Quit);
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
-    std::exit(1);
+    return 1;
   }
   char driver[32] = "";
   if (StartedWithoutDisplay(driver, sizeof driver)) {
-    TTF_CloseFont(font);
-    TTF_Quit();
     std::string why =
         std::string("SDL reached no window system and chose its ") + driver + " driver";
     return ReportNoDisplay(why.c_str());
   }
   SDL_WM_SetCaption(kCaption, nullptr);
-  SDL_Surface* screen = SDL_SetVideoMode(kWidth, kHeight, kDepth, kVideoFlags);
-  if (screen == nullptr) {
+  window.screen = SDL_SetVideoMode(kWidth, kHeight, kDepth, kVideoFlags);
+  if (window.screen == nullptr) {
     std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", kWidth, kHeight, kDepth,
                  SDL_GetError());
     return 1;
   }
-  SDL_Surface* icon = ImgLoader(kIconPath);  // needs the video mode for its format
+  window.icon = ImgLoader(kIconPath);  // needs the video mode for its format
   FPS_Initialize();
+  return 0;
+}
 
-  bool running = true;
-  int32_t frameCount = 0;
-  int32_t cursorCol = 1;
-  int32_t cursorRow = 1;
-  bool arrowUp = false, arrowDown = false, arrowLeft = false, arrowRight = false;
+void CleanUp(Window& window) {
+  SDL_FreeSurface(window.icon);
+  if (window.font != nullptr) TTF_CloseFont(window.font);
+  if (window.ttf_started) TTF_Quit();
+}
 
-  // Main loop
-  while (running) {
-    // 1. Background, and the cursor's step on every 6th frame.
-    frameCount = NextFrameCount(frameCount);
-    SDL_FillRect(screen, nullptr, kBackground);
-    if (frameCount % kFramesPerStep == 1) ++cursorCol;
-    if (cursorCol > kTableSize) {
-      cursorCol = 1;
-      ++cursorRow;
-    }
-    if (cursorRow > kTableSize) cursorRow = 1;
+void Blit(SDL_Surface* image, SDL_Surface* screen, int x, int y) {
+  SDL_Rect where = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+  SDL_BlitSurface(image, nullptr, screen, &where);
+}
 
-    // 2. Icon rows: the upper counts the cursor's row, the lower its column.
-    DrawIconRow(icon, screen, cursorRow, kUpperIconY);
-    DrawIconRow(icon, screen, cursorCol, kLowerIconY);
+void DrawIconRow(const Window& window, int count, int y) {
+  if (window.icon == nullptr) return;
+  for (int n = 0; n < count; ++n) Blit(window.icon, window.screen, kIconX0 + kIconDx * n, y);
+}
 
-    // 3. The table, column by column.
-    for (int col = 1; col <= kTableSize; ++col) {
-      for (int row = 1; row <= kTableSize; ++row) {
-        txtIt("%2d", col * row);
-        SDL_Rect where = {static_cast<Sint16>(kCellX0 + kCellDx * col),
-                          static_cast<Sint16>(kCellY0 + kCellDy * row), 0, 0};
-        DrawText(font, CellColor(col, row, cursorCol, cursorRow), screen, &where);
-      }
-    }
+// Renders `string` (the text buffer) and blits it; null `where` means (0, 0).
+void DrawText(const Window& window, SDL_Color color, SDL_Rect* where) {
+  SDL_Surface* text = TTF_RenderText_Solid(window.font, string, color);
+  if (text == nullptr) return;
+  // A solid render uses palette entries 0 (the colour key) and 1 (the text)
+  // only, yet comes with all 256, and SDL maps every entry to the screen's
+  // format on a surface's first blit: for 82 fresh texts a frame that mapping
+  // was a fifth of the program's CPU time.
+  SDL_Palette* palette = text->format->palette;
+  if (palette != nullptr && palette->ncolors > 2) palette->ncolors = 2;
+  SDL_BlitSurface(text, nullptr, window.screen, where);
+  SDL_FreeSurface(text);
+}
 
-    // 4. Status line: the held arrow keys as 0 or 1, up, down, left, right.
-    txtIt("%1d %1d %1d %1d", arrowUp ? 1 : 0, arrowDown ? 1 : 0, arrowLeft ? 1 : 0,
-          arrowRight ? 1 : 0);
-    DrawText(font, kTextColor, screen, nullptr);
+SDL_Color CellColor(int col, int row, const TableState& state) {
+  SDL_Color color = kTextColor;
+  if (col == 1 && row == state.cursorRow) color = kHeaderColor;
+  if (row == 1 && col == state.cursorCol) color = kHeaderColor;
+  if (col == state.cursorCol && row == state.cursorRow) color = kCursorColor;
+  return color;
+}
 
-    // 5. Show the frame and wait out the rest of its 20 ms.
-    SDL_Flip(screen);
-    FPS_Fn();
+// The whole window from nothing: background, icon rows, table, status line.
+void Draw(const Window& window, const TableState& state) {
+  SDL_FillRect(window.screen, nullptr, kBackground);
 
-    // 6. Every pending event, also those behind one that ends the loop.
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      switch (event.type) {
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-          bool down = event.type == SDL_KEYDOWN;
-          switch (event.key.keysym.sym) {
-            case SDLK_UP: arrowUp = down; break;
-            case SDLK_DOWN: arrowDown = down; break;
-            case SDLK_LEFT: arrowLeft = down; break;
-            case SDLK_RIGHT: arrowRight = down; break;
-            case SDLK_ESCAPE:
-              if (down) running = false;
-              break;
-            default: break;
-          }
-          break;
-        }
-        case SDL_QUIT: running = false; break;
-        default: break;
-      }
+  // The upper icon row counts the cursor's row, the lower its column.
+  DrawIconRow(window, state.cursorRow, kUpperIconY);
+  DrawIconRow(window, state.cursorCol, kLowerIconY);
+
+  // The table, column by column.
+  for (int col = 1; col <= kTableSize; ++col) {
+    for (int row = 1; row <= kTableSize; ++row) {
+      txtIt("%2d", col * row);
+      SDL_Rect where = {static_cast<Sint16>(kCellX0 + kCellDx * col),
+                        static_cast<Sint16>(kCellY0 + kCellDy * row), 0, 0};
+      DrawText(window, CellColor(col, row, state), &where);
     }
   }
+
+  // The held arrow keys as 0 or 1: up, down, left, right.
+  txtIt("%1d %1d %1d %1d", state.arrowUp ? 1 : 0, state.arrowDown ? 1 : 0, state.arrowLeft ? 1 : 0,
+        state.arrowRight ? 1 : 0);
+  DrawText(window, kTextColor, nullptr);
+}
+
+Key KeyOf(SDLKey sym) {
+  switch (sym) {
+    case SDLK_UP: return Key::kUp;
+    case SDLK_DOWN: return Key::kDown;
+    case SDLK_LEFT: return Key::kLeft;
+    case SDLK_RIGHT: return Key::kRight;
+    case SDLK_ESCAPE: return Key::kEscape;
+    default: return Key::kOther;
+  }
+}
+
+// Every pending event, also those behind one that ends the loop.
+TableState HandleEvents(TableState state) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        state = HandleKey(state, KeyOf(event.key.keysym.sym), event.type == SDL_KEYDOWN);
+        break;
+      case SDL_QUIT: state.running = false; break;
+      default: break;
+    }
+  }
+  return state;
+}
+
+}  // namespace
+
+extern "C" int SDL_main(int /*argc*/, char** /*argv*/) {
+  // Set-up
+  Window window;
+  if (int status = SetUp(window); status != 0) {
+    CleanUp(window);
+    return status;
+  }
+
+  // Frame loop: update, draw, present (then wait out the rest of the
+  // frame's 20 ms), events.
+  TableState state;
+  while (state.running) {
+    state = AdvanceFrame(state);
+    Draw(window, state);
+    SDL_Flip(window.screen);
+    FPS_Fn();
+    state = HandleEvents(state);
+  }
+
+  // Clean-up; SDL_Quit follows at exit.
+  CleanUp(window);
   return 0;
 }

@@ -79,7 +79,7 @@ class WindowTest : public ::testing::Test {
     env.emplace("DISPLAY", server_.display);
     env.emplace("SDL_VIDEODRIVER", "x11");
     // In the sanitizer build the program is instrumented too. Full stacks
-    // let the suppressions name what it keeps until exit by design.
+    // let the suppressions find Xlib, built without frame pointers, in them.
     env.emplace("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
     env.emplace("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MULTAB_LSAN_SUPPRESSIONS);
     pid_ = Spawn({{MULTAB_BINARY}, workdir_, env, StderrPath(), stdout_fd});
