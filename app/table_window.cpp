@@ -21,9 +21,20 @@ constexpr int kHeight = 300;
 constexpr int kDepth = 32;
 constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF;
 constexpr char kCaption[] = "SDL Window - Multiplication Table";
-constexpr char kFontPath[] = "./font/cour.ttf";
 constexpr int kFontPoints = 16;
-constexpr char kIconPath[] = "./anim/icon.gif";
+// Each asset is looked for in the working directory first, then in the
+// folder that install puts them in.
+constexpr char kFontFile[] = "font/cour.ttf";
+constexpr char kIconFile[] = "anim/icon.gif";
+constexpr char kWorkingDir[] = ".";
+#ifdef MULTAB_DATA_DIR
+constexpr const char* kAssetDirs[] = {kWorkingDir, MULTAB_DATA_DIR};
+#else
+constexpr const char* kAssetDirs[] = {kWorkingDir};
+#endif
+#ifndef MULTAB_VERSION
+#define MULTAB_VERSION "(unknown version)"
+#endif
 
 // Written to the screen as it is, not mapped through its pixel format.
 constexpr Uint32 kBackground = 0x221122;
@@ -71,6 +82,47 @@ bool StartedWithoutDisplay(char* driver, int size) {
 #endif
 }
 
+std::string AssetPath(const char* dir, const char* file) { return std::string(dir) + "/" + file; }
+
+// The first place that has `file`, or the working directory's path when
+// none has it, so that the failure names the usual place.
+std::string FindAsset(const char* file) {
+  for (const char* dir : kAssetDirs) {
+    std::string path = AssetPath(dir, file);
+    if (std::FILE* found = std::fopen(path.c_str(), "rb")) {
+      std::fclose(found);
+      return path;
+    }
+  }
+  return AssetPath(kWorkingDir, file);
+}
+
+// "./font/cour.ttf or /usr/share/multab/font/cour.ttf"
+std::string AssetPlaces(const char* file) {
+  std::string places;
+  for (const char* dir : kAssetDirs) {
+    places += (places.empty() ? "" : " or ") + AssetPath(dir, file);
+  }
+  return places;
+}
+
+void PrintHelp() {
+  std::printf(
+      "Usage: multab [--help | --version]\n"
+      "Shows a 9 x 9 multiplication table with a cursor that walks through it,\n"
+      "and which arrow keys are held. Escape or closing the window ends it.\n"
+      "\n"
+      "Reads %s and %s in the working directory",
+      kFontFile, kIconFile);
+  for (const char* dir : kAssetDirs) {
+    if (dir != kWorkingDir) std::printf(",\nelse in %s", dir);
+  }
+  std::printf(
+      ".\n"
+      "SDL_VIDEODRIVER chooses SDL's video driver; without it the window opens\n"
+      "on the X display that DISPLAY names.\n");
+}
+
 // What set-up makes and clean-up releases.
 struct Window {
   TTF_Font* font = nullptr;
@@ -88,9 +140,11 @@ int SetUp(Window& window) {
     return 1;
   }
   window.ttf_started = true;
-  window.font = TTF_OpenFont(kFontPath, kFontPoints);
+  std::string font = FindAsset(kFontFile);
+  window.font = TTF_OpenFont(font.c_str(), kFontPoints);
   if (window.font == nullptr) {
-    std::fprintf(stderr, "Couldn't open font %s: %s\n", kFontPath, TTF_GetError());
+    std::fprintf(stderr, "Couldn't open font %s: %s\n", AssetPlaces(kFontFile).c_str(),
+                 TTF_GetError());
     return 1;
   }
 #if defined(__unix__) && !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
@@ -120,7 +174,7 @@ int SetUp(Window& window) {
                  SDL_GetError());
     return 1;
   }
-  window.icon = ImgLoader(kIconPath);  // needs the video mode for its format
+  window.icon = ImgLoader(FindAsset(kIconFile).c_str());  // needs the video mode for its format
   FPS_Initialize();
   return 0;
 }
@@ -216,7 +270,20 @@ TableState HandleEvents(TableState state) {
 
 }  // namespace
 
-extern "C" int SDL_main(int /*argc*/, char** /*argv*/) {
+extern "C" int SDL_main(int argc, char** argv) {
+  // Other arguments are left alone: SDL's start-up code on some systems
+  // passes its own.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      PrintHelp();
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("multab %s\n", MULTAB_VERSION);
+      return 0;
+    }
+  }
+
   // Set-up
   Window window;
   if (int status = SetUp(window); status != 0) {

@@ -253,8 +253,15 @@ bool SAVEFILE(std::string text, std::string name);
 // ---------------------------------------------------------------------------
 
 // The window program's entry function. SDL's start-up code calls it where
-// SDL supplies one; elsewhere `main` calls it. The arguments are ignored.
-// Returns 0 once the user has pressed Escape or closed the window.
+// SDL supplies one; elsewhere `main` calls it. "--help" and "--version"
+// print to standard output and return 0; other arguments are ignored.
+// Returns 0 once the user has pressed Escape or closed the window, and 1,
+// after one line on standard error, when the font can't be opened (it is
+// looked for in the working directory, then in the installed data folder),
+// no display is found, or SDL can't start.
+//
+// Example:
+//   int main(int argc, char** argv) { return SDL_main(argc, argv); }
 extern "C" int SDL_main(int argc, char** argv);
 
 // ---------------------------------------------------------------------------
