@@ -54,6 +54,14 @@ class MediaTest : public ::testing::Test {
     return path;
   }
 
+  // ImgLoader(path), and what it wrote on standard error.
+  std::pair<SDL_Surface*, std::string> Load(const std::string& path) {
+    SDL_Surface* image = nullptr;
+    std::string message = CaptureOutput(STDERR_FILENO, dir_ + "/stderr.txt",
+                                        [&] { image = ImgLoader(path.c_str()); });
+    return {image, message};
+  }
+
   std::string dir_;
 };
 
@@ -213,8 +221,7 @@ TEST_F(MediaTest, TranslucencySetsSurfaceAlpha) {
 
 TEST_F(MediaTest, MissingFileWritesOneLineAndGivesNull) {
   std::string missing = dir_ + "/no-such-picture.gif";
-  SDL_Surface* image = nullptr;
-  std::string message = CaptureOutput(STDERR_FILENO, [&] { image = ImgLoader(missing.c_str()); });
+  auto [image, message] = Load(missing);
   EXPECT_EQ(image, nullptr);
   std::string error = SDL_GetError();
   EXPECT_FALSE(error.empty());
@@ -302,8 +309,7 @@ TEST_F(MediaTest, PictureTooLargeForASurfaceIsRejectedBeforeDecoding) {
   for (const Case& c : cases) {
     std::string path = dir_ + "/" + c.name;
     std::ofstream(path, std::ios::binary) << c.bytes;
-    SDL_Surface* image = nullptr;
-    std::string message = CaptureOutput(STDERR_FILENO, [&] { image = ImgLoader(path.c_str()); });
+    auto [image, message] = Load(path);
     EXPECT_EQ(image, nullptr) << c.name;
     EXPECT_EQ(message, "Missing image " + path + " : a picture of " + c.size +
                            " pixels is larger than a surface holds\n")
@@ -321,8 +327,7 @@ TEST_F(MediaTest, PicturesAtTheSurfaceLimitsLoad) {
     std::string path = dir_ + "/limit.bmp";
     ASSERT_EQ(SDL_SaveBMP(s, path.c_str()), 0);
     SDL_FreeSurface(s);
-    SDL_Surface* image = nullptr;
-    std::string message = CaptureOutput(STDERR_FILENO, [&] { image = ImgLoader(path.c_str()); });
+    auto [image, message] = Load(path);
     ASSERT_NE(image, nullptr) << message;
     EXPECT_EQ(std::pair(image->w, image->h), std::pair(width, height));
     EXPECT_EQ(message, "");

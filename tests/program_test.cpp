@@ -64,13 +64,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   // Everything the program wrote on standard output, once it has ended.
-  std::string Printed() {
-    std::string printed;
-    char buffer[4096];
-    for (ssize_t n; (n = read(stdout_, buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
-    close(stdout_);
-    return printed;
-  }
+  std::string Printed() { return ReadPipe(stdout_); }
 
   std::string StderrPath() const { return workdir_ + "/stderr.txt"; }
 

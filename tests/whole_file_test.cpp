@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "multab.h"
+#include "support/capture.h"
 #include "support/process.h"
 
 namespace {
@@ -44,17 +45,7 @@ class WholeFileTest : public ::testing::Test {
   // Runs `call` with standard output going to a file, and returns what it wrote.
   template <typename Call>
   std::string CaptureStdout(Call call) {
-    std::string log = Path("stdout.txt");
-    std::fflush(stdout);
-    int saved = dup(STDOUT_FILENO);
-    FILE* sink = std::fopen(log.c_str(), "w");
-    dup2(fileno(sink), STDOUT_FILENO);
-    call();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::fclose(sink);
-    return ReadFile(log);
+    return CaptureOutput(STDOUT_FILENO, Path("stdout.txt"), call);
   }
 
   std::string dir_;

@@ -215,25 +215,26 @@ TEST_F(WindowTest, CursorWalksRowByRowAndWraps) {
   EXPECT_GE(elapsed, std::chrono::milliseconds(120 * (steps - 1)));
 }
 
+// Presses and releases, one after another, each with the status line it
+// leads to (up, down, left, right).
 TEST_F(WindowTest, StatusLineShowsHeldArrowKeys) {
+  struct Step {
+    unsigned long key;
+    bool down;
+    const char* status;
+  };
+  const Step steps[] = {
+      {XK_Up, true, "1 0 0 0"},     {XK_Up, false, "0 0 0 0"},   {XK_Left, true, "0 0 1 0"},
+      {XK_Right, true, "0 0 1 1"},  {XK_Down, true, "0 1 1 1"},  {XK_Left, false, "0 1 0 1"},
+      {XK_Right, false, "0 1 0 0"}, {XK_Down, false, "0 0 0 0"},
+  };
   StartAndShow();
   EXPECT_EQ(WaitForStatus("0 0 0 0").status, "0 0 0 0");
-
-  SendKey(display_, XK_Up, true);
-  EXPECT_EQ(WaitForStatus("1 0 0 0").status, "1 0 0 0");
-  SendKey(display_, XK_Up, false);
-  EXPECT_EQ(WaitForStatus("0 0 0 0").status, "0 0 0 0");
-
-  SendKey(display_, XK_Left, true);
-  SendKey(display_, XK_Right, true);
-  EXPECT_EQ(WaitForStatus("0 0 1 1").status, "0 0 1 1");
-  SendKey(display_, XK_Down, true);
-  EXPECT_EQ(WaitForStatus("0 1 1 1").status, "0 1 1 1");
-  SendKey(display_, XK_Left, false);
-  EXPECT_EQ(WaitForStatus("0 1 0 1").status, "0 1 0 1");
-  SendKey(display_, XK_Right, false);
-  SendKey(display_, XK_Down, false);
-  EXPECT_EQ(WaitForStatus("0 0 0 0").status, "0 0 0 0");
+  for (const Step& step : steps) {
+    SendKey(display_, step.key, step.down);
+    EXPECT_EQ(WaitForStatus(step.status).status, step.status)
+        << (step.down ? "press " : "release ") << step.key;
+  }
 }
 
 // Other keys, the mouse and releasing Escape change nothing; the program
@@ -363,10 +364,7 @@ TEST_F(WindowTest, NoDisplayEndsWithStatusOneAndSaysHowToChooseADriver) {
     Start(Assets::kAll, {{"DISPLAY", c.display}, {"SDL_VIDEODRIVER", c.driver}}, out[1]);
     close(out[1]);
     EXPECT_EQ(WaitExit(pid_, 10), 1);
-    std::string printed;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
-    close(out[0]);
+    std::string printed = ReadPipe(out[0]);
     if (c.quiet_stdout) {
       EXPECT_EQ(printed, "");
     }

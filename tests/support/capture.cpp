@@ -5,10 +5,12 @@
 
 #include <cstdio>
 
-std::string CaptureOutput(int fd, const std::function<void()>& call) {
-  std::FILE* sink = std::tmpfile();
+#include "process.h"
+
+std::string CaptureOutput(int fd, const std::string& sink_path, const std::function<void()>& call) {
+  std::FILE* sink = std::fopen(sink_path.c_str(), "w");
   if (sink == nullptr) {
-    ADD_FAILURE() << "tmpfile failed";
+    ADD_FAILURE() << "can't write " << sink_path;
     return "";
   }
   // Whatever the streams hold already belongs to the real output.
@@ -19,9 +21,6 @@ std::string CaptureOutput(int fd, const std::function<void()>& call) {
   std::fflush(nullptr);
   dup2(saved, fd);
   close(saved);
-  std::string written;
-  std::rewind(sink);
-  for (int c = std::fgetc(sink); c != EOF; c = std::fgetc(sink)) written += static_cast<char>(c);
   std::fclose(sink);
-  return written;
+  return ReadFile(sink_path);
 }

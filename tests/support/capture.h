@@ -8,8 +8,8 @@
 #include <string>
 
 // Runs `call` with the file descriptor `fd` (STDOUT_FILENO, STDERR_FILENO)
-// going to a temporary file, and returns what was written to it, through
-// the C streams or the descriptor itself.
-std::string CaptureOutput(int fd, const std::function<void()>& call);
+// going to the file `sink_path`, made afresh and left in place, and returns
+// what was written to it, through the C streams or the descriptor itself.
+std::string CaptureOutput(int fd, const std::string& sink_path, const std::function<void()>& call);
 
 #endif  // MULTAB_TESTS_SUPPORT_CAPTURE_H

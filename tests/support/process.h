@@ -38,6 +38,10 @@ void StopXvfb(XServer& server);
 
 std::string ReadFile(const std::string& path);
 
+// Everything written into the pipe `fd` until its last writer closed it;
+// closes `fd`.
+std::string ReadPipe(int fd);
+
 // A fresh empty folder under the system's temporary folder.
 std::string MakeTempDir();
 void RemoveTree(const std::string& path);

@@ -11,6 +11,30 @@ namespace {
 
 constexpr uint32_t kIconRgb = 0xffc000;  // the amber of anim/icon.gif
 
+// The window's layout as the program draws it. Column c's text starts at
+// x = kCellX0 + kCellDx * c and row r's at y = kCellY0 + kCellDy * r, for c
+// and r from 1 to kTableSize; icon n of a row at x = kIconX0 + kIconDx * n.
+constexpr int kWindowWidth = 400;
+constexpr int kWindowHeight = 300;
+constexpr int kTableSize = 9;
+constexpr int kCellX0 = 30, kCellDx = 30;
+constexpr int kCellY0 = 30, kCellDy = 15;
+constexpr int kTableLeft = kCellX0 + kCellDx;                       // 60
+constexpr int kTableRight = kCellX0 + kCellDx * (kTableSize + 1);   // 330
+constexpr int kTableTop = kCellY0 + kCellDy;                        // 45
+constexpr int kTableBottom = kCellY0 + kCellDy * (kTableSize + 1);  // 180
+// The band looked at for the table's colours: below the status line and
+// above the icon rows, so that whatever else is drawn there is stray.
+constexpr int kBandTop = 20;
+constexpr int kBandBottom = 195;
+constexpr int kIconX0 = 10, kIconDx = 40;
+constexpr int kIconSlots = 10;  // one past the most the program draws
+constexpr int kUpperIconY = 200;
+constexpr int kLowerIconY = 240;
+constexpr int kFontPoints = 16;
+constexpr SDL_Color kTextColor = {kTextRgb >> 16, kTextRgb >> 8 & 0xff, kTextRgb & 0xff, 0};
+constexpr int kArrowKeys = 4;  // one 0 or 1 each in the status line
+
 struct TextMask {
   std::string text;
   int width = 0;
@@ -19,18 +43,19 @@ struct TextMask {
 };
 std::vector<TextMask> status_templates;
 
-int CellCol(int x) { return (x - 30) / 30; }
-int CellRow(int y) { return (y - 30) / 15; }
+int CellCol(int x) { return (x - kCellX0) / kCellDx; }
+int CellRow(int y) { return (y - kCellY0) / kCellDy; }
 
 // Number of full icons from slot 0 on; -1 if a slot is partly drawn or a
 // gap is followed by another icon.
 int CountIcons(const Frame& frame, int top, int icon_ink) {
   int icons = 0;
   bool gap = false;
-  for (int slot = 0; slot < 10; ++slot) {
+  for (int slot = 0; slot < kIconSlots; ++slot) {
     int count = 0;
-    for (int y = top; y < top + 40 && y < frame.height; ++y) {
-      for (int x = 10 + 40 * slot; x < 50 + 40 * slot && x < frame.width; ++x) {
+    int left = kIconX0 + kIconDx * slot;
+    for (int y = top; y < top + kIconDx && y < frame.height; ++y) {
+      for (int x = left; x < left + kIconDx && x < frame.width; ++x) {
         if (frame.At(x, y) == kIconRgb) ++count;
       }
     }
@@ -62,16 +87,16 @@ std::string ReadStatus(const Frame& frame) {
 }  // namespace
 
 void LoadStatusTemplates(const std::string& font_path) {
-  TTF_Font* font = TTF_OpenFont(font_path.c_str(), 16);
+  TTF_Font* font = TTF_OpenFont(font_path.c_str(), kFontPoints);
   ASSERT_NE(font, nullptr) << TTF_GetError();
   status_templates.clear();
-  for (int bits = 0; bits < 16; ++bits) {
+  for (int bits = 0; bits < 1 << kArrowKeys; ++bits) {
     TextMask mask;
-    for (int k = 3; k >= 0; --k) {
+    for (int k = kArrowKeys - 1; k >= 0; --k) {
       mask.text += (bits >> k & 1) ? '1' : '0';
       if (k > 0) mask.text += ' ';
     }
-    SDL_Surface* text = TTF_RenderText_Solid(font, mask.text.c_str(), SDL_Color{250, 250, 250, 0});
+    SDL_Surface* text = TTF_RenderText_Solid(font, mask.text.c_str(), kTextColor);
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(text->format->BytesPerPixel, 1);
     mask.width = text->w;
@@ -109,20 +134,20 @@ int IconInk(const std::string& icon_path) {
 
 TableView ReadTable(const Frame& frame, int icon_ink) {
   TableView view;
-  if (frame.width < 400 || frame.height < 300) return view;
+  if (frame.width < kWindowWidth || frame.height < kWindowHeight) return view;
   view.drawn = frame.At(0, frame.height - 1) == kBackground &&
                frame.At(frame.width - 1, frame.height - 1) == kBackground &&
                frame.At(frame.width - 1, 0) == kBackground;
   if (!view.drawn) return view;
 
   // colours[c][r] as a bit set: 1 text, 2 header, 4 cursor.
-  int colours[10][10] = {};
-  for (int y = 20; y < 195; ++y) {
+  int colours[kTableSize + 1][kTableSize + 1] = {};
+  for (int y = kBandTop; y < kBandBottom; ++y) {
     for (int x = 0; x < frame.width; ++x) {
       uint32_t p = frame.At(x, y);
       if (p == kBackground) continue;
       int bit = p == kTextRgb ? 1 : p == kHeaderRgb ? 2 : p == kCursorRgb ? 4 : 0;
-      bool in_table = x >= 60 && x < 330 && y >= 45 && y < 180;
+      bool in_table = x >= kTableLeft && x < kTableRight && y >= kTableTop && y < kTableBottom;
       if (bit == 0 || !in_table) {
         ++view.stray;
         continue;
@@ -130,8 +155,8 @@ TableView ReadTable(const Frame& frame, int icon_ink) {
       colours[CellCol(x)][CellRow(y)] |= bit;
     }
   }
-  for (int c = 1; c <= 9; ++c) {
-    for (int r = 1; r <= 9; ++r) {
+  for (int c = 1; c <= kTableSize; ++c) {
+    for (int r = 1; r <= kTableSize; ++r) {
       int bits = colours[c][r];
       if (bits != 0) ++view.inked_cells;
       if (bits != 0 && (bits & (bits - 1)) != 0) ++view.mixed_cells;
@@ -139,8 +164,8 @@ TableView ReadTable(const Frame& frame, int icon_ink) {
       if (bits == 2) view.green.emplace_back(c, r);
     }
   }
-  view.upper_icons = CountIcons(frame, 200, icon_ink);
-  view.lower_icons = CountIcons(frame, 240, icon_ink);
+  view.upper_icons = CountIcons(frame, kUpperIconY, icon_ink);
+  view.lower_icons = CountIcons(frame, kLowerIconY, icon_ink);
   view.status = ReadStatus(frame);
   return view;
 }
