@@ -13,6 +13,10 @@
 #include "multab.h"
 #include "table_state.h"
 
+#ifndef MULTAB_VERSION
+#define MULTAB_VERSION "(unknown version)"
+#endif
+
 namespace {
 
 // Everything the program fixes, in one place.
@@ -31,9 +35,6 @@ constexpr char kWorkingDir[] = ".";
 constexpr const char* kAssetDirs[] = {kWorkingDir, MULTAB_DATA_DIR};
 #else
 constexpr const char* kAssetDirs[] = {kWorkingDir};
-#endif
-#ifndef MULTAB_VERSION
-#define MULTAB_VERSION "(unknown version)"
 #endif
 
 // Written to the screen as it is, not mapped through its pixel format.
@@ -241,7 +242,8 @@ void Draw(const Window& window, const TableState& state) {
   DrawText(window, kTextColor, nullptr);
 }
 
-Key KeyOf(SDLKey sym) {
+// An int, as key symbols have other types in other SDL 1.2 headers.
+Key KeyOf(int sym) {
   switch (sym) {
     case SDLK_UP: return Key::kUp;
     case SDLK_DOWN: return Key::kDown;

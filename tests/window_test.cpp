@@ -345,17 +345,28 @@ TEST_F(WindowTest, NoDisplayEndsWithStatusOneAndSaysHowToChooseADriver) {
   struct Case {
     const char* what;
     std::optional<std::string> display, driver;
-    std::string message;  // the whole line, or its start and end
-    bool quiet_stdout;    // SDL's text art drivers write before they can be told apart
+    std::vector<std::string> starts;  // the one line starts with one of these
+    bool quiet_stdout;                // SDL's text art drivers write before they can be told apart
   };
   const Case cases[] = {
-      {"no DISPLAY", std::nullopt, std::nullopt, no_display + "DISPLAY is not set): ", true},
-      {"unreachable DISPLAY", ":65000", std::nullopt, no_display + "SDL reached no window system",
+      {"no DISPLAY", std::nullopt, std::nullopt, {no_display + "DISPLAY is not set): "}, true},
+      // SDL 1.2 goes on to its text art drivers, which the program turns
+      // down; SDL 2 under sdl12-compat fails to start.
+      {"unreachable DISPLAY",
+       ":65000",
+       std::nullopt,
+       {no_display + "SDL reached no window system", "Couldn't initialize SDL: "},
        false},
-      {"unknown driver", std::nullopt, "no-such-driver",
-       "Couldn't initialize SDL: " + SdlInitError("no-such-driver") + "\n", true},
-      {"x11 without DISPLAY", std::nullopt, "x11",
-       "Couldn't initialize SDL: " + SdlInitError("x11") + "\n", true},
+      {"unknown driver",
+       std::nullopt,
+       "no-such-driver",
+       {"Couldn't initialize SDL: " + SdlInitError("no-such-driver") + "\n"},
+       true},
+      {"x11 without DISPLAY",
+       std::nullopt,
+       "x11",
+       {"Couldn't initialize SDL: " + SdlInitError("x11") + "\n"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -369,13 +380,13 @@ TEST_F(WindowTest, NoDisplayEndsWithStatusOneAndSaysHowToChooseADriver) {
       EXPECT_EQ(printed, "");
     }
     std::string message = ReadFile(StderrPath());
-    if (c.message.compare(0, no_display.size(), no_display) == 0) {
-      EXPECT_EQ(message.compare(0, c.message.size(), c.message), 0) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_TRUE(std::any_of(c.starts.begin(), c.starts.end(), [&](const std::string& start) {
+      return message.compare(0, start.size(), start) == 0;
+    })) << message;
+    if (message.compare(0, no_display.size(), no_display) == 0) {
       ASSERT_GE(message.size(), how.size()) << message;
       EXPECT_EQ(message.substr(message.size() - how.size()), how) << message;
-      EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    } else {
-      EXPECT_EQ(message, c.message);
     }
     EXPECT_EQ(FindWindow(display_, kCaption, 0), 0u);
     StartAfresh();
