@@ -20,6 +20,17 @@
 //   - The string and file functions keep no state and may be called from any
 //     thread. The media helpers keep theirs in the globals below and belong
 //     to one thread.
+//
+// The media declarations (the globals `string`, FPS, interval and NextTick,
+// the media functions and SDL_main) are left out where MULTAB_BASIC_ONLY is
+// defined and MULTAB_MEDIA is not. multab::basic and `pkg-config multab`
+// define MULTAB_BASIC_ONLY, multab::media and `pkg-config multab-media`
+// define MULTAB_MEDIA, so a program that links the string library alone may
+// say `using namespace std;` and then `string s;`. A program that includes
+// the header with neither gets every declaration.
+//
+// clang warns about `$` in names under -Wpedantic; multab's CMake targets and
+// .pc files add -Wno-dollar-in-identifier-extension for that.
 
 #ifndef MULTAB_H
 #define MULTAB_H
@@ -28,7 +39,20 @@
 #include <string>
 #include <string_view>
 
-struct SDL_Surface;
+#define MULTAB_VERSION_MAJOR 0
+#define MULTAB_VERSION_MINOR 1
+#define MULTAB_VERSION_PATCH 0
+// 10000 * major + 100 * minor + patch: 0.1.0 is 100.
+#define MULTAB_VERSION \
+  (MULTAB_VERSION_MAJOR * 10000 + MULTAB_VERSION_MINOR * 100 + MULTAB_VERSION_PATCH)
+
+// Marks what a shared build of the libraries exports; everything else in
+// them is hidden.
+#if defined(__GNUC__)
+#define MULTAB_API __attribute__((visibility("default")))
+#else
+#define MULTAB_API
+#endif
 
 #if defined(__GNUC__)
 #define MULTAB_PRINTF_LIKE(fmt, first) __attribute__((format(printf, fmt, first)))
@@ -248,6 +272,10 @@ std::string LOADFILE$(std::string name);
 //   if (!SAVEFILE(report, "out/report.txt")) PRINT("could not save the report");
 bool SAVEFILE(std::string text, std::string name);
 
+#if !defined(MULTAB_BASIC_ONLY) || defined(MULTAB_MEDIA)
+
+struct SDL_Surface;
+
 // ---------------------------------------------------------------------------
 // Window program
 // ---------------------------------------------------------------------------
@@ -331,5 +359,7 @@ SDL_Surface* ImgLoader(const char* file, bool flag);
 // Example:
 //   txtIt("%2d", 7);  // string holds " 7"
 void txtIt(const char* format, ...) MULTAB_PRINTF_LIKE(1, 2);
+
+#endif  // !MULTAB_BASIC_ONLY || MULTAB_MEDIA
 
 #endif  // MULTAB_H

@@ -1,25 +1,113 @@
 #!/usr/bin/env bash
-# Installs the library into a temporary prefix, builds examples/ against the
-# installed package (not the build tree) and runs it on a small input.
+# Installs a built tree into a prefix chosen now, moves the prefix elsewhere,
+# and builds small programs against it the ways other projects take multab
+# in, with g++ and clang++ and -Wall -Wextra -Wpedantic -Werror:
+# find_package (multab::basic, and the component media where it was built),
+# pkg-config, add_subdirectory and FetchContent from a git repository of
+# these sources; find_package from the build tree too. Then a shared build: versioned names, and nothing exported
+# but what the header declares. Run by ctest as the test "install".
+#   scripts/check-install.sh BUILD_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+consumers=$root/tests/install
+strict="-Wall -Wextra -Wpedantic -Werror"
+# pkg-config gives no language mode (it would override the user's); clang 14
+# defaults to C++14, so the pkg-config programs ask for the header's C++17.
+cxx17=-std=c++17
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
 
-cmake -S "$root" -B "$work/build" -DMULTAB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$work/build" -j "$(nproc)" >/dev/null
-cmake --install "$work/build" --prefix "$work/prefix" >/dev/null
-cmake -S "$root/examples" -B "$work/example" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/example" >/dev/null
-
-printf '/home/ann/quarterly_report.final.txt\n  src/main_loop.cpp \n\nREADME' >"$work/paths.txt"
-"$work/example/tidy_names" "$work/paths.txt" "$work/report.txt" >/dev/null
-expected=$'Quarterly Report.Final (TXT)\nMain Loop (CPP)\nReadme (none)\n'
-if [ "$(cat "$work/report.txt"; echo .)" != "$expected." ]; then
-  echo "error: the example's report differs:" >&2
-  cat "$work/report.txt" >&2
+fail() {
+  echo "error: $*" >&2
   exit 1
+}
+quiet() {  # runs a command, showing its output only when it fails
+  if ! "$@" >"$work/log" 2>&1; then
+    cat "$work/log" >&2
+    fail "failed: $*"
+  fi
+}
+consumer() {  # name, source dir, compiler, cmake options...
+  local name=$1 src=$2 cxx=$3; shift 3
+  quiet cmake -S "$src" -B "$work/$name" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$strict" "$@"
+  quiet cmake --build "$work/$name" -j "$jobs"
+}
+
+quiet cmake --install "$build" --prefix "$work/chosen"
+mv "$work/chosen" "$work/prefix"
+prefix=$work/prefix
+media=no
+[ -f "$prefix/include/multab.h" ] || fail "no header in the installed prefix"
+ls "$prefix"/lib*/cmake/multab/multab-media-targets.cmake >/dev/null 2>&1 && media=yes
+pc_path=$(dirname "$(ls "$prefix"/lib*/pkgconfig/multab.pc)")
+
+# A git repository of the sources as they are, for FetchContent.
+tar -C "$root" --exclude=./build --exclude=./.git --exclude=node_modules -cf - . |
+  (mkdir "$work/repo" && tar -xf - -C "$work/repo")
+(cd "$work/repo" && git init -q -b main && git add -A &&
+  git -c user.name=check -c user.email=check@localhost commit -qm sources)
+
+for cxx in g++ clang++; do
+  consumer "$cxx-package" "$consumers/basic" "$cxx" -DCMAKE_PREFIX_PATH="$prefix"
+  "$work/$cxx-package/tidy_title" >/dev/null || fail "$cxx: the find_package program's result is wrong"
+
+  PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs multab >"$work/flags"
+  # shellcheck disable=SC2046  # the flags are words
+  quiet "$cxx" $cxx17 $strict "$consumers/basic/main.cpp" -o "$work/$cxx-pc" $(cat "$work/flags")
+  "$work/$cxx-pc" >/dev/null || fail "$cxx: the pkg-config program's result is wrong"
+
+  if [ "$media" = yes ]; then
+    consumer "$cxx-media" "$consumers/media" "$cxx" -DCMAKE_PREFIX_PATH="$prefix"
+    "$work/$cxx-media/format_cell" >/dev/null || fail "$cxx: the media program's result is wrong"
+    PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs multab-media multab >"$work/flags"
+    # shellcheck disable=SC2046
+    quiet "$cxx" $cxx17 $strict "$consumers/media/main.cpp" -o "$work/$cxx-media-pc" $(cat "$work/flags")
+    "$work/$cxx-media-pc" >/dev/null || fail "$cxx: the pkg-config media program's result is wrong"
+  fi
+
+  for from in subdirectory fetch; do
+    consumer "$cxx-$from" "$consumers/basic" "$cxx" -DMULTAB_FROM=$from \
+      -DMULTAB_SOURCE_DIR="$root" -DMULTAB_GIT="file://$work/repo"
+    "$work/$cxx-$from/tidy_title" >/dev/null || fail "$cxx: the $from program's result is wrong"
+    quiet cmake --install "$work/$cxx-$from" --prefix "$work/$cxx-$from-prefix"
+    [ ! -e "$work/$cxx-$from-prefix/include/multab.h" ] ||
+      fail "$cxx: multab installed itself as a part of another project ($from)"
+  done
+done
+
+# The build tree's own export, without installing.
+consumer build-tree "$consumers/basic" g++ -Dmultab_DIR="$build"
+"$work/build-tree/tidy_title" >/dev/null || fail "the build-tree program's result is wrong"
+
+# Asking for media where it was not built fails, and says why.
+cp -a "$prefix" "$work/no-media"
+rm -f "$work/no-media"/lib*/cmake/multab/multab-media-targets*.cmake
+if cmake -S "$consumers/media" -B "$work/no-media-build" -DCMAKE_PREFIX_PATH="$work/no-media" \
+  >"$work/log" 2>&1; then
+  fail "find_package(multab COMPONENTS media) succeeded without multab::media"
 fi
-# The pkg-config files name the installed header and library.
-PKG_CONFIG_PATH=$work/prefix/lib/pkgconfig pkg-config --exists multab multab-media
-echo "The installed package builds and runs the example." >&2
+grep -q "built without multab::media" "$work/log" || { cat "$work/log" >&2; fail "no reason given"; }
+
+# Shared libraries: soname, and only the header's names exported.
+quiet cmake -S "$root" -B "$work/shared" -DBUILD_SHARED_LIBS=ON -DMULTAB_BUILD_TESTS=OFF \
+  -DMULTAB_BUILD_MEDIA="$([ "$media" = yes ] && echo ON || echo OFF)"
+quiet cmake --build "$work/shared" -j "$jobs" --target multab_basic $([ "$media" = yes ] && echo multab_media)
+# Every name that a declaration of the header may give, and the version
+# that sonames carry.
+names=$(grep -v '^ *//' "$root/include/multab.h" | grep -o '[A-Za-z_][A-Za-z_0-9]*\$\?' | sort -u)
+soversion=$(sed -n 's/^#define MULTAB_VERSION_\(MAJOR\|MINOR\) //p' "$root/include/multab.h" | paste -sd.)
+while read -r lib; do
+  soname=$(objdump -p "$lib" | awk '$1 == "SONAME" {print $2}')
+  [ "$soname" = "$(basename "$lib").$soversion" ] || fail "$(basename "$lib"): soname '$soname'"
+  # The C++ library's own templates that the code instantiates are exported
+  # by libstdc++'s rules, and the linker adds a few names of its own.
+  while read -r symbol; do
+    grep -qxF "$symbol" <<<"$names" || fail "$(basename "$lib") exports $symbol, which the header does not declare"
+  done < <(nm -D --defined-only -C "$lib" | cut -d' ' -f3- | sed 's/(.*//' |
+    grep -v -E '^(std::|__gnu_cxx::|(_init|_fini|_edata|_end|__bss_start)$)' | sort -u)
+  echo "$(basename "$lib"): $soname, exports only declared names" >&2
+done < <(find "$work/shared" -name 'libmultab_*.so')
+echo "The installed package builds and runs programs with g++ and clang++, by find_package," \
+  "pkg-config, add_subdirectory and FetchContent; the shared libraries export the header only." >&2

@@ -60,5 +60,6 @@ BUILD_PACKAGES=(g++ make cmake pkg-config
   "libsdl1.2-dev|libsdl1.2-compat-dev" libsdl-image1.2-dev libsdl-ttf2.0-dev)
 
 # What the tests add: an X server, an X client library with XTest, GoogleTest,
-# libpng for the screenshot.
-TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libgtest-dev libpng-dev)
+# libpng for the screenshot; clang and git for the programs that the install
+# test builds against the library (FetchContent takes a git repository).
+TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libgtest-dev libpng-dev clang git)

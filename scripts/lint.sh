@@ -6,7 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
-need_packages "${BUILD_PACKAGES[@]}" clang-format clang-tidy
+need_packages "${BUILD_PACKAGES[@]}" clang clang-format clang-tidy
 cd "$root"
 
 # sources DIR...: the C++ files under each DIR, build trees left out.
@@ -26,9 +26,8 @@ mapfile -t all < <(sources *)
 require "C++ sources" "${all[@]}"
 clang-format --dry-run -Werror "${all[@]}"
 
-build=$root/build/tidy
-cmake -S "$root" -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DMULTAB_BUILD_TESTS=OFF >/dev/null
+cmake --preset tidy >/dev/null
 mapfile -t library < <(sources strings io media app | grep '\.cpp$')
 require "library sources" "${library[@]}"
-clang-tidy -p "$build" --quiet "${library[@]}" 2>/dev/null
+clang-tidy -p "$root/build/tidy" --quiet "${library[@]}" 2>/dev/null
 echo "Format and clang-tidy are clean (${#all[@]} files formatted, ${#library[@]} checked by clang-tidy)." >&2

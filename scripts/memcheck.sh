@@ -10,9 +10,8 @@ seconds=${1:-15}
 source "$root/scripts/deps.sh"
 need_packages "${BUILD_PACKAGES[@]}" xvfb valgrind
 
-build=$root/build/memcheck
-cmake -S "$root" -B "$build" -DMULTAB_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target multab -j "$(nproc)" >/dev/null
+(cd "$root" && cmake --workflow --preset program >/dev/null)
+build=$root/build/program
 
 source "$root/scripts/xvfb.sh"
 work=$(mktemp -d)

@@ -6,8 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
 need_packages "${BUILD_PACKAGES[@]}"
 
-cmake -S "$root" -B "$root/build/run" -DMULTAB_BUILD_TESTS=OFF >/dev/null
-cmake --build "$root/build/run" --target multab -j "$(nproc)"
+(cd "$root" && cmake --workflow --preset program >/dev/null)
 
 if [ -z "${DISPLAY:-}" ]; then
   cat >&2 <<'MSG'
@@ -18,4 +17,4 @@ MSG
   exit 1
 fi
 cd "$root"
-exec ./build/run/app/multab "$@"
+exec ./build/program/app/multab "$@"

@@ -1,0 +1,26 @@
+# multab_library_interface(TARGET DEFINITION): what every multab library
+# gives the code that uses it, and how it is built.
+#   - the header's folder and C++17, which the header needs;
+#   - DEFINITION, which tells the header which library the user links:
+#     MULTAB_BASIC_ONLY leaves the window program's and the media helpers'
+#     declarations out, MULTAB_MEDIA keeps them in (see include/multab.h);
+#   - for clang, leave to accept `$` in names under -Wpedantic;
+#   - position-independent code, so that a user's shared library can take
+#     the static library in; as a shared library, only the declarations
+#     marked MULTAB_API exported, and a version in its name.
+function(multab_library_interface target definition)
+  target_include_directories(${target} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_compile_features(${target} PUBLIC cxx_std_17)
+  target_compile_definitions(${target} PUBLIC ${definition})
+  target_compile_options(${target} PUBLIC
+    $<$<CXX_COMPILER_ID:Clang,AppleClang>:-Wno-dollar-in-identifier-extension>)
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    VERSION ${PROJECT_VERSION}
+    # 0.x releases may break the interface from one minor version to the next.
+    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+endfunction()

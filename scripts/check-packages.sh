@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (the workflow preset "package") and installs
+# them with apt-get in a fresh Debian 12 chroot: there a program built with
+# g++ against libmultab-dev's multab::basic, with neither SDL nor pkg-config
+# installed, must run; then the window program, started under Xvfb from a
+# folder without its data, must open its window and end on Escape with
+# status 0. Needs root.
+#   scripts/check-packages.sh [CHROOT_DIR]   (default build/package-root)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+target=${1:-$root/build/package-root}
+source "$root/scripts/deps.sh"
+need_packages "${BUILD_PACKAGES[@]}" dpkg-dev
+source "$root/scripts/chroot.sh"
+
+cd "$root"
+rm -f build/package/*.deb
+cmake --workflow --preset package >/dev/null
+debs=(build/package/*.deb)
+echo "Packages: ${debs[*]##*/}" >&2
+
+chroot_make "$target"
+chroot_enter "$target"
+mkdir -p "$target/debs" "$target/check"
+cp "${debs[@]}" "$target/debs/"
+cp -a tests/install/basic "$target/check/consumer"
+cp scripts/xvfb.sh "$target/check/"
+
+chroot_run "$target" '
+  set -euo pipefail
+  apt-get update -q >/dev/null
+  apt-get install -y -q --no-install-recommends /debs/libmultab-dev_*.deb g++ make cmake >/dev/null
+  if command -v pkg-config >/dev/null || [ -e /usr/include/SDL/SDL.h ]; then
+    echo "error: the chroot has pkg-config or SDL, so it cannot show that multab::basic needs neither" >&2
+    exit 1
+  fi
+  cmake -S /check/consumer -B /tmp/consumer -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >/dev/null
+  cmake --build /tmp/consumer >/dev/null
+  /tmp/consumer/tidy_title
+  echo "A program built against libmultab-dev with g++ and without SDL or pkg-config runs." >&2'
+
+chroot_run "$target" '
+  set -euo pipefail
+  apt-get install -y -q --no-install-recommends /debs/multab_*.deb xvfb xauth xdotool >/dev/null
+  source /check/xvfb.sh
+  trap stop_xvfb EXIT
+  start_xvfb /tmp
+  mkdir -p /tmp/elsewhere && cd /tmp/elsewhere
+  DISPLAY=$display multab &
+  app=$!
+  window=$(DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible \
+    --name "^SDL Window - Multiplication Table$" | head -1)
+  [ -n "$window" ] || { echo "error: no window with the caption" >&2; exit 1; }
+  # Keys go to the window under the pointer: there is no window manager.
+  DISPLAY=$display xdotool mousemove --window "$window" 20 20 key Escape
+  status=0
+  timeout 30 tail --pid="$app" -f /dev/null || { echo "error: Escape did not end it" >&2; exit 1; }
+  wait "$app" || status=$?
+  [ "$status" -eq 0 ] || { echo "error: the program ended with status $status" >&2; exit 1; }
+  echo "The installed program opened its window in $PWD, without its data there, and ended on Escape." >&2'
+echo "The Debian packages install and work on a fresh Debian 12." >&2
