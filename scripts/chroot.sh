@@ -42,6 +42,7 @@ chroot_enter() {
   trap _chroot_cleanup EXIT
   mount -t proc proc "$dir/proc" && _chroot_mounts+=("$dir/proc")
   mount --bind /dev "$dir/dev" && _chroot_mounts+=("$dir/dev")
+  mount --bind /dev/pts "$dir/dev/pts" && _chroot_mounts+=("$dir/dev/pts")
   mount -t tmpfs tmpfs "$dir/tmp" && _chroot_mounts+=("$dir/tmp")
   # Downloaded packages are kept across chroots, so each check fetches them once.
   mkdir -p "$archives/partial"
