@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (the workflow preset "package") and installs
-# them with apt-get in a fresh Debian 12 chroot: there a program built with
-# g++ against libmultab-dev's multab::basic, with neither SDL nor pkg-config
-# installed, must run; then the window program, started under Xvfb from a
+# them with apt-get in a fresh Debian 12 chroot. There, with g++, make and
+# CMake but neither SDL nor pkg-config, multab::basic must build and install
+# from the sources, and programs built against that install and against
+# libmultab-dev must run; then the window program, started under Xvfb from a
 # folder without its data, must open its window and end on Escape with
 # status 0. Needs root.
 #   scripts/check-packages.sh [CHROOT_DIR]   (default build/package-root)
@@ -26,22 +27,36 @@ cp "${debs[@]}" "$target/debs/"
 cp -a tests/install/basic "$target/check/consumer"
 cp scripts/xvfb.sh "$target/check/"
 
+chroot_put_source "$target"
 chroot_run "$target" '
   set -euo pipefail
   apt-get update -q >/dev/null
-  apt-get install -y -q --no-install-recommends /debs/libmultab-dev_*.deb g++ make cmake >/dev/null
+  apt-get install -y -q --no-install-recommends g++ make cmake >/dev/null
   if command -v pkg-config >/dev/null || [ -e /usr/include/SDL/SDL.h ]; then
     echo "error: the chroot has pkg-config or SDL, so it cannot show that multab::basic needs neither" >&2
     exit 1
   fi
-  cmake -S /check/consumer -B /tmp/consumer -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >/dev/null
-  cmake --build /tmp/consumer >/dev/null
-  /tmp/consumer/tidy_title
-  echo "A program built against libmultab-dev with g++ and without SDL or pkg-config runs." >&2'
+  strict="-Wall -Wextra -Wpedantic -Werror"
+  # From the sources, with a compiler and CMake only.
+  cmake -S /src -B /tmp/multab -DMULTAB_BUILD_TESTS=OFF >/dev/null
+  cmake --build /tmp/multab -j 4 >/dev/null
+  cmake --install /tmp/multab --prefix /opt/multab >/dev/null
+  cmake -S /check/consumer -B /tmp/from-source -DCMAKE_PREFIX_PATH=/opt/multab \
+    -DCMAKE_CXX_FLAGS="$strict" >/dev/null
+  cmake --build /tmp/from-source >/dev/null
+  /tmp/from-source/tidy_title >/dev/null
+  # From the package.
+  apt-get install -y -q --no-install-recommends /debs/libmultab-dev_*.deb >/dev/null
+  cmake -S /check/consumer -B /tmp/from-package -DCMAKE_CXX_FLAGS="$strict" >/dev/null
+  cmake --build /tmp/from-package >/dev/null
+  /tmp/from-package/tidy_title >/dev/null
+  echo "Without SDL or pkg-config, multab::basic builds from the sources with g++ and CMake alone," \
+    "and programs built against it and against libmultab-dev run." >&2'
 
 chroot_run "$target" '
   set -euo pipefail
   apt-get install -y -q --no-install-recommends /debs/multab_*.deb xvfb xauth xdotool >/dev/null
+  command -v multab >/dev/null || { echo "error: the package put no multab on the PATH" >&2; exit 1; }
   source /check/xvfb.sh
   trap stop_xvfb EXIT
   start_xvfb /tmp
@@ -49,7 +64,7 @@ chroot_run "$target" '
   DISPLAY=$display multab &
   app=$!
   window=$(DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible \
-    --name "^SDL Window - Multiplication Table$" | head -1)
+    --name "^SDL Window - Multiplication Table$" | head -1) || true
   [ -n "$window" ] || { echo "error: no window with the caption" >&2; exit 1; }
   # Keys go to the window under the pointer: there is no window manager.
   DISPLAY=$display xdotool mousemove --window "$window" 20 20 key Escape
