@@ -59,7 +59,11 @@ chroot_put_source() {
 }
 
 chroot_run() {
-  local dir=$1; shift
+  local dir=$1 name pass=(); shift
+  # The caller's limits on parallel jobs hold inside too.
+  for name in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL FUZZ_SECONDS; do
+    [ -n "${!name:-}" ] && pass+=("$name=${!name}")
+  done
   chroot "$dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
-    DEBIAN_FRONTEND=noninteractive bash -c "$*" </dev/null
+    DEBIAN_FRONTEND=noninteractive "${pass[@]}" bash -c "$*" </dev/null
 }
