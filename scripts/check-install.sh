@@ -77,6 +77,13 @@ for cxx in g++ clang++; do
   done
 done
 
+# The example of the README, on a small input.
+consumer example "$root/examples" g++ -DCMAKE_PREFIX_PATH="$prefix"
+printf '/home/ann/quarterly_report.final.txt\n  src/main_loop.cpp \n\nREADME' >"$work/paths.txt"
+"$work/example/tidy_names" "$work/paths.txt" "$work/report.txt" >/dev/null
+expected=$'Quarterly Report.Final (TXT)\nMain Loop (CPP)\nReadme (none)\n'
+[ "$(cat "$work/report.txt"; echo .)" = "$expected." ] || fail "the example's report differs: $(cat "$work/report.txt")"
+
 # The build tree's own export, without installing.
 consumer build-tree "$consumers/basic" g++ -Dmultab_DIR="$build"
 "$work/build-tree/tidy_title" >/dev/null || fail "the build-tree program's result is wrong"
