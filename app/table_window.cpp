@@ -13,10 +13,6 @@
 #include "multab.h"
 #include "table_state.h"
 
-#ifndef MULTAB_VERSION
-#define MULTAB_VERSION "(unknown version)"
-#endif
-
 namespace {
 
 // Everything the program fixes, in one place.
@@ -281,7 +277,8 @@ extern "C" int SDL_main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("multab %s\n", MULTAB_VERSION);
+      std::printf("multab %d.%d.%d\n", MULTAB_VERSION_MAJOR, MULTAB_VERSION_MINOR,
+                  MULTAB_VERSION_PATCH);
       return 0;
     }
   }
