@@ -13,6 +13,10 @@
 #include "multab.h"
 #include "table_state.h"
 
+#ifndef MULTAB_VERSION
+#define MULTAB_VERSION "(unknown version)"
+#endif
+
 namespace {
 
 // Everything the program fixes, in one place.
@@ -277,8 +281,7 @@ extern "C" int SDL_main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("multab %d.%d.%d\n", MULTAB_VERSION_MAJOR, MULTAB_VERSION_MINOR,
-                  MULTAB_VERSION_PATCH);
+      std::printf("multab %s\n", MULTAB_VERSION);
       return 0;
     }
   }
