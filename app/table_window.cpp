@@ -13,8 +13,8 @@
 #include "multab.h"
 #include "table_state.h"
 
-#ifndef MULTAB_VERSION
-#define MULTAB_VERSION "(unknown version)"
+#ifndef MULTAB_VERSION_STRING
+#define MULTAB_VERSION_STRING "(unknown version)"
 #endif
 
 namespace {
@@ -281,7 +281,7 @@ extern "C" int SDL_main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("multab %s\n", MULTAB_VERSION);
+      std::printf("multab %s\n", MULTAB_VERSION_STRING);
       return 0;
     }
   }

@@ -83,7 +83,7 @@ TEST_F(ProgramTest, HelpAndVersionPrintAndEndWithStatusZero) {
     int status;
   };
   const Case cases[] = {
-      {MULTAB_BINARY, "--version", true, {"multab " MULTAB_VERSION "\n"}, 0},
+      {MULTAB_BINARY, "--version", true, {"multab " MULTAB_VERSION_STRING "\n"}, 0},
       {MULTAB_BINARY,
        "--help",
        false,
