@@ -70,17 +70,11 @@ int ReportNoDisplay(const char* why) {
 // Whether SDL, left to choose, settled on a driver that shows nothing in a
 // window; it is asked only once the video has started.
 bool StartedWithoutDisplay(char* driver, int size) {
-#ifdef __EMSCRIPTEN__
-  (void)driver;
-  (void)size;
-  return false;
-#else
   if (VideoDriverChosen() || SDL_VideoDriverName(driver, size) == nullptr) return false;
   for (const char* name : kDriversWithoutDisplay) {
     if (std::strcmp(driver, name) == 0) return true;
   }
   return false;
-#endif
 }
 
 std::string AssetPath(const char* dir, const char* file) { return std::string(dir) + "/" + file; }

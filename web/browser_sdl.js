@@ -1,0 +1,37 @@
+// The few places where the browser's SDL 1.2 does less than desktop SDL and
+// the window program would show it: linked into the page with --js-library.
+
+// Kept under another name so that the screen's fill below can call it.
+var browserFillRect = LibraryManager.library.SDL_FillRect;
+
+mergeInto(LibraryManager.library, {
+  // The browser's SDL has no SDL_DisplayFormat; its surfaces all share one
+  // format, alpha included, so the alpha variant is the same conversion.
+  SDL_DisplayFormat__sig: 'ii',
+  SDL_DisplayFormat: 'SDL_DisplayFormatAlpha',
+
+  // The browser's SDL reads a colour's top byte as alpha, but the screen of
+  // a desktop program has no alpha: a fill of 0x221122 there is opaque.
+  $browserFillRect__deps: ['$SDL'],
+  $browserFillRect: browserFillRect,
+  SDL_FillRect__deps: ['$SDL', '$browserFillRect'],
+  SDL_FillRect: function(surf, rect, color) {
+    return browserFillRect(surf, rect, surf == SDL.screen ? color | 0xff000000 : color);
+  },
+
+  // The browser's SDL ignores colour keys. Turning the key's pixels
+  // transparent once, when the key is set, makes every later blit skip them.
+  SDL_SetColorKey__deps: ['$SDL'],
+  SDL_SetColorKey: function(surf, flag, key) {
+    if (!(flag & 0x20000 /* SDL_SRCCOLORKEY in these headers */)) return 0;
+    var data = SDL.surfaces[surf];
+    var image = data.ctx.getImageData(0, 0, data.width, data.height);
+    var pixels = image.data;
+    for (var i = 0; i < pixels.length; i += 4) {
+      var rgb = pixels[i] | pixels[i + 1] << 8 | pixels[i + 2] << 16;
+      if (rgb == (key & 0xffffff)) pixels[i + 3] = 0;
+    }
+    data.ctx.putImageData(image, 0, 0);
+    return 0;
+  },
+});
