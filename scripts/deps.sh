@@ -63,3 +63,15 @@ BUILD_PACKAGES=(g++ make cmake pkg-config
 # libpng for the screenshot; clang and git for the programs that the install
 # test builds against the library (FetchContent takes a git repository).
 TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libgtest-dev libpng-dev clang git)
+
+# What the web build adds: Emscripten with its own SDL, and the font subsetter.
+WEB_PACKAGES=(cmake make emscripten fonttools)
+
+# Chromium, Node and npm for driving the web page, and the npm packages
+# pinned in tests/web. A node that came from elsewhere is kept.
+#   need_web_browser ROOT
+need_web_browser() {
+  need_packages chromium
+  command -v npm >/dev/null || need_packages nodejs npm
+  (cd "$1/tests/web" && npm ci --no-audit --no-fund --loglevel=error >&2)
+}

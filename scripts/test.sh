@@ -3,8 +3,9 @@
 # installed package built against by other projects, and the fuzz corpora
 # replayed), the AddressSanitizer and UndefinedBehaviorSanitizer build, and the
 # build without the SSE2 fast paths; then each fuzz target for a bounded time,
-# the window program under valgrind, clang-format and clang-tidy, and (as
-# root) the tests again on sdl12-compat in a chroot. Each build is a workflow
+# the window program under valgrind, clang-format and clang-tidy, the web
+# page in headless Chromium with the string tests under Node, and (as root)
+# the tests again on sdl12-compat in a chroot. Each build is a workflow
 # preset of CMakePresets.json.
 #   scripts/test.sh            all of it
 #   scripts/test.sh --quick    the ordinary build and its tests only
@@ -28,6 +29,7 @@ if [ "${1:-}" != --quick ]; then
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
   bash scripts/memcheck.sh
   bash scripts/lint.sh
+  bash scripts/web.sh --test
   if [ "$(id -u)" -eq 0 ]; then
     bash scripts/check-sdl12-compat.sh
   else

@@ -1,0 +1,65 @@
+// Runs the web page in headless Chromium and prints its frame rate, from the
+// cursor's steps (one every 6 frames), and the bytes of everything the page
+// loaded.
+//   node bench/web_bench.mjs PAGE_FOLDER [SECONDS]     (default 30)
+// Run through bench/web_bench.sh, which builds the page first.
+
+import { launch, open, serve } from '../tests/web/browser.mjs';
+
+const [folder, secondsArg] = process.argv.slice(2);
+const seconds = Number(secondsArg ?? 30);
+const kWarmup = 3;
+
+const server = await serve(folder);
+const chromium = await launch();
+try {
+  const { page, console: messages } = await open(chromium.browser, server.url);
+  await new Promise((resolve) => setTimeout(resolve, kWarmup * 1000));
+
+  // Each reading only asks where the cursor is: light, so that the page
+  // keeps its time for the program. The time of a step is when it was first
+  // seen; over a run of hundreds of steps the reading interval hardly counts.
+  const positions = await page.evaluate(async (ms) => {
+    const canvas = document.getElementById('canvas');
+    const context = canvas.getContext('2d');
+    // The cursor's cell is the only one with red ink; its left end marks it.
+    const where = () => {
+      const { data } = context.getImageData(60, 45, 270, 135);
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i] > 200 && data[i + 1] < 90) {
+          const x = (i / 4) % 270;
+          const y = Math.floor(i / 4 / 270);
+          return Math.floor(y / 15) * 9 + Math.floor(x / 30);
+        }
+      }
+      return -1;
+    };
+    const seen = [];
+    const end = performance.now() + ms;
+    while (performance.now() < end) {
+      const position = where();
+      if (seen.length === 0 || seen.at(-1)[0] !== position) seen.push([position, performance.now()]);
+      await new Promise((resolve) => setTimeout(resolve, 5));
+    }
+    return seen;
+  }, (seconds - kWarmup) * 1000);
+
+  // From the first step seen to the last, so that both ends are step times.
+  let steps = 0;
+  for (let i = 2; i < positions.length; ++i) steps += (positions[i][0] - positions[i - 1][0] + 81) % 81;
+  const elapsed = (positions.at(-1)[1] - positions[1][1]) / 1000;
+  const bytes = [...server.served.values()].reduce((sum, n) => sum + n, 0);
+  const errors = messages.filter((m) => ['error', 'pageerror', 'requestfailed'].includes(m.type));
+
+  console.log(`web bench: ${seconds} s in headless Chromium, figures from second ${kWarmup} on`);
+  console.log(`  frames per second   ${(steps * 6 / elapsed).toFixed(2)}   (target at least 49; ${steps} cursor steps in ${elapsed.toFixed(2)} s)`);
+  console.log(`  bytes loaded        ${bytes} = ${(bytes / 1024).toFixed(1)} KiB   (target at most 200 KB)`);
+  for (const [name, size] of server.served) console.log(`    ${name.padEnd(16)} ${size}`);
+  if (errors.length > 0) {
+    console.log(`  console errors: ${JSON.stringify(errors)}`);
+    process.exitCode = 1;
+  }
+} finally {
+  await chromium.close();
+  await server.close();
+}

@@ -1,0 +1,220 @@
+// The web build of the window program end to end: the page served from a
+// local server in headless Chromium, driven with real key and mouse events,
+// and read back from the canvas's pixels.
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { after, afterEach, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { launch, open, serve } from './browser.mjs';
+
+const kHere = path.dirname(fileURLToPath(import.meta.url));
+const kSource = path.resolve(kHere, '../..');
+const kPage = process.env.MULTAB_WEB_PAGE ?? path.join(kSource, 'build/web/page');
+const kCaption = 'SDL Window - Multiplication Table';
+const kBackground = [0x22, 0x11, 0x22, 0xff];
+
+let server;
+let chromium;
+let current;  // the page of the running test, for the console check
+
+before(async () => {
+  server = await serve(kPage);
+  chromium = await launch();
+});
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+});
+
+// Whatever a test did, the page wrote no error to its console.
+afterEach(async () => {
+  if (!current) return;
+  const errors = current.console.filter((m) => ['error', 'assert', 'pageerror', 'requestfailed'].includes(m.type));
+  await current.page.close();
+  current = undefined;
+  assert.deepEqual(errors, [], 'errors in the browser console');
+});
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const look = (page) => page.evaluate(() => window.multabReader.read());
+const describe = (view) => JSON.stringify(view);
+
+// Looks at the page until `want` holds, at most `seconds` long; returns the
+// last view. The bound only catches a program that never gets there.
+async function waitFor(page, want, seconds) {
+  const deadline = Date.now() + seconds * 1000;
+  let view;
+  do {
+    view = await look(page);
+    if (want(view)) break;
+    await sleep(5);
+  } while (Date.now() < deadline);
+  return view;
+}
+
+const waitForStatus = async (page, status) => (await waitFor(page, (v) => v.status === status, 10)).status;
+
+// Opens the page (a fresh run of the program), loads the reader with the
+// project's font and icon, and waits until the program has drawn a frame.
+async function start() {
+  current = await open(chromium.browser, server.url);
+  const { page } = current;
+  await page.addScriptTag({ path: path.join(kHere, 'table_reader.js') });
+  const ink = await page.evaluate(
+    (font, icon) => window.multabReader.setUp(font, icon),
+    readFileSync(path.join(kSource, 'font/cour.ttf')).toString('base64'),
+    readFileSync(path.join(kSource, 'anim/icon.gif')).toString('base64'));
+  assert.ok(ink > 0, 'the icon has ink');
+  assert.ok((await waitFor(page, (v) => v.drawn, 30)).drawn, 'the program drew no frame');
+  return page;
+}
+
+// The highlight rules for the cursor at (col, row): the cursor cell red,
+// the headers of its column (row 1) and its row (column 1) green, unless
+// the cursor covers them.
+function expectedGreen(col, row) {
+  const green = [[1, row], [col, 1]].filter(([c, r]) => c !== col || r !== row);
+  const unique = [...new Map(green.map((cell) => [cell.join(), cell])).values()];
+  return unique.sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+}
+
+// Checks one frame against the rules and returns the cursor's position as
+// a number 0 to 80 in walking order.
+function checkFrame(view) {
+  assert.ok(view.drawn, describe(view));
+  assert.equal(view.inked, 81, describe(view));
+  assert.equal(view.mixed, 0, describe(view));
+  assert.equal(view.stray, 0, describe(view));
+  assert.equal(view.red.length, 1, `expected one red cell: ${describe(view)}`);
+  const [col, row] = view.red[0];
+  const green = [...view.green].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+  assert.deepEqual(green, expectedGreen(col, row), describe(view));
+  assert.equal(view.upper, row, describe(view));
+  assert.equal(view.lower, col, describe(view));
+  return (row - 1) * 9 + (col - 1);
+}
+
+test('the canvas is 400 x 300 on the background colour, titled with the caption', async () => {
+  const page = await start();
+  assert.equal(await page.title(), kCaption);
+  const size = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    return [canvas.width, canvas.height, box.width, box.height];
+  });
+  assert.deepEqual(size, [400, 300, 400, 300]);
+  // 0x221122 wherever nothing is drawn.
+  const points = [[399, 0], [200, 30], [0, 299], [399, 299], [380, 100]];
+  const pixels = await page.evaluate((at) => {
+    const context = document.getElementById('canvas').getContext('2d');
+    return at.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data));
+  }, points);
+  for (const [i, pixel] of pixels.entries()) assert.deepEqual(pixel, kBackground, `at ${points[i]}`);
+  const view = await look(page);
+  checkFrame(view);
+  assert.equal(view.status, '0 0 0 0');
+  // MULTAB_WEB_SCREENSHOT=path keeps the page as it looks now, as the
+  // README's picture.
+  if (process.env.MULTAB_WEB_SCREENSHOT) {
+    await page.screenshot({ path: process.env.MULTAB_WEB_SCREENSHOT, clip: { x: 0, y: 0, width: 460, height: 400 } });
+  }
+});
+
+// The status line matches "0 0 0 0" drawn in font/cour.ttf pixel for pixel,
+// and it would not in the browser's own fonts.
+test('the texts are drawn in the project\'s font', async () => {
+  const page = await start();
+  assert.equal(await waitForStatus(page, '0 0 0 0'), '0 0 0 0');
+  for (const font of ['16px monospace', '16px serif', '16px sans-serif']) {
+    assert.ok(await page.evaluate((f) => window.multabReader.mismatchInFont(f), font) > 20, font);
+  }
+  assert.ok(server.served.has('/font/cour.ttf'));
+});
+
+// Follows the cursor for a whole round: every frame read obeys the
+// highlight and icon rules, and the cursor moves forward through the rows,
+// wrapping from (9, 9) to (1, 1). It can't move faster than 6 frames at 50
+// a second.
+test('the cursor walks row by row and wraps, one step per 6 frames at most', async () => {
+  const page = await start();
+  const seen = [];  // [position, first seen]
+  let wrapped = false;
+  let singleSteps = 0;
+  const deadline = Date.now() + 60_000;
+  while (Date.now() < deadline && !(wrapped && seen.length >= 83)) {
+    const position = checkFrame(await look(page));
+    const now = Date.now();
+    if (seen.length === 0 || seen.at(-1)[0] !== position) {
+      if (seen.length > 0) {
+        const step = (position - seen.at(-1)[0] + 81) % 81;
+        // A busy machine may make the reader miss a few positions, but the
+        // cursor only ever moves forward, less than a row at a time.
+        assert.ok(step >= 1 && step <= 5, `${seen.at(-1)[0]} -> ${position}`);
+        singleSteps += step === 1 ? 1 : 0;
+        if (position < seen.at(-1)[0]) wrapped = true;
+      }
+      seen.push([position, now]);
+    }
+    // Each look takes the page's thread for a few milliseconds; the pause
+    // leaves it to the program, and still sees every step of 120 ms.
+    await sleep(15);
+  }
+  assert.ok(wrapped, 'the cursor never wrapped from (9, 9) to (1, 1)');
+  assert.ok(new Set(seen.map(([position]) => position)).size >= 60);
+  assert.ok(singleSteps * 10 >= (seen.length - 1) * 8, 'mostly one cell a step');
+  // Lower bound only: k steps take at least k * 6 frames of 20 ms each;
+  // each sighting may come up to one look late, so allow one step of slack.
+  let steps = 0;
+  for (let i = 1; i < seen.length; ++i) steps += (seen[i][0] - seen[i - 1][0] + 81) % 81;
+  assert.ok(seen.at(-1)[1] - seen[0][1] >= 120 * (steps - 1), `${steps} steps too fast`);
+});
+
+test('the status line shows the arrow keys held', async () => {
+  const page = await start();
+  const { keyboard } = page;
+  assert.equal(await waitForStatus(page, '0 0 0 0'), '0 0 0 0');
+  const steps = [
+    [['down', 'ArrowUp']], '1 0 0 0',
+    [['up', 'ArrowUp']], '0 0 0 0',
+    [['down', 'ArrowLeft'], ['down', 'ArrowRight']], '0 0 1 1',
+    [['down', 'ArrowDown']], '0 1 1 1',
+    [['up', 'ArrowLeft']], '0 1 0 1',
+    [['up', 'ArrowRight'], ['up', 'ArrowDown']], '0 0 0 0',
+  ];
+  for (let i = 0; i < steps.length; i += 2) {
+    for (const [how, key] of steps[i]) await keyboard[how](key);
+    assert.equal(await waitForStatus(page, steps[i + 1]), steps[i + 1], JSON.stringify(steps[i]));
+  }
+});
+
+// Other keys and the mouse change nothing; the program goes on drawing and
+// the status stays as it was.
+test('other keys and the mouse change nothing', async () => {
+  const page = await start();
+  await page.keyboard.down('ArrowUp');
+  assert.equal(await waitForStatus(page, '1 0 0 0'), '1 0 0 0');
+  for (const key of ['a', ' ', 'Enter', 'Shift']) await page.keyboard.press(key);
+  await page.mouse.move(120, 80);
+  await page.mouse.click(300, 250);
+  const before = checkFrame(await look(page));
+  const later = await waitFor(page, (v) => v.red.length === 1 && checkFrame(v) !== before, 10);
+  assert.notEqual(checkFrame(later), before, 'the cursor stopped');
+  assert.equal(later.status, '1 0 0 0');
+  assert.doesNotMatch(await page.$eval('#state', (e) => e.textContent), /ended/);
+  await page.keyboard.up('ArrowUp');
+});
+
+test('Escape ends the program, and the page says so', async () => {
+  const page = await start();
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => /ended/.test(document.getElementById('state').textContent),
+                             { timeout: 30_000 });
+  assert.match(await page.$eval('#state', (e) => e.textContent), /status 0/);
+  // No frame after that one: the cursor stays where it was.
+  const last = await look(page);
+  await sleep(500);
+  assert.deepEqual(await look(page), last);
+});

@@ -1,0 +1,218 @@
+// Reads what the window program shows on the page's canvas: which table
+// cells are highlighted, how many icons each row holds, and the status line.
+// Loaded into the page by the test and the bench; each read is one task of
+// its own, between two of the program's frames, so it sees a whole frame.
+/* global document */
+
+(() => {
+  const kBackground = [0x22, 0x11, 0x22];
+  const kTextColors = [  // the bit each colour sets in a cell
+    { bit: 1, rgb: [250, 250, 250] },  // ordinary cells and the status line
+    { bit: 2, rgb: [25, 250, 25] },    // headers of the cursor's row and column
+    { bit: 4, rgb: [250, 25, 25] },    // the cursor
+  ];
+  const kIconRgb = [0xff, 0xc0, 0x00];  // the amber of anim/icon.gif
+  const kFont = '16px "multab-test-font"';
+
+  // The table's geometry: cell (c, r) at (30c + 30, 15r + 30), icons every
+  // 40 pixels from x = 10 in rows at y = 200 and 240.
+  const kTable = { x0: 30, dx: 30, y0: 30, dy: 15, size: 9 };
+  const kIcons = { x0: 10, dx: 40, size: 40, slots: 10, upper: 200, lower: 240 };
+
+  let statusTemplates = [];
+  let iconInk = 0;
+
+  const same = (p, rgb) => p[0] === rgb[0] && p[1] === rgb[1] && p[2] === rgb[2];
+
+  // Text is drawn with anti-aliasing, so an inked pixel (at `i` in `data`)
+  // lies between the background and one text colour. Returns that colour's
+  // bit, 0 for a pixel too faint to tell, or -1 for one that fits no colour.
+  function classify(data, i) {
+    const w0 = data[i] - kBackground[0];
+    const w1 = data[i + 1] - kBackground[1];
+    const w2 = data[i + 2] - kBackground[2];
+    let bit = -1;
+    let residual2 = Infinity;
+    let t = 0;
+    for (let i = 0; i < kTextColors.length; ++i) {
+      const v = kTextColors[i].fromBackground;
+      const along = Math.min(1, Math.max(0, (w0 * v[0] + w1 * v[1] + w2 * v[2]) / kTextColors[i].length2));
+      const d0 = w0 - along * v[0];
+      const d1 = w1 - along * v[1];
+      const d2 = w2 - along * v[2];
+      const off2 = d0 * d0 + d1 * d1 + d2 * d2;
+      if (off2 < residual2) {
+        bit = kTextColors[i].bit;
+        residual2 = off2;
+        t = along;
+      }
+    }
+    if (residual2 >= 24 * 24) return -1;
+    return t < 0.25 ? 0 : bit;
+  }
+  for (const color of kTextColors) {
+    color.fromBackground = color.rgb.map((c, i) => c - kBackground[i]);
+    color.length2 = color.fromBackground.reduce((sum, c) => sum + c * c, 0);
+  }
+
+  function pixels() {
+    const canvas = document.getElementById('canvas');
+    const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const words = new Uint32Array(data.buffer);
+    const background = new Uint32Array(new Uint8Array([...kBackground, 255]).buffer)[0];
+    return {
+      data,
+      width: canvas.width,
+      height: canvas.height,
+      at: (x, y) => data.subarray((y * canvas.width + x) * 4, (y * canvas.width + x) * 4 + 4),
+      isBackground: (x, y) => words[y * canvas.width + x] === background,
+    };
+  }
+
+  // Full icons from slot 0 on; -1 if a slot is partly drawn, holds anything
+  // but the icon and the background (a black square: no colour key), or a
+  // gap is followed by another icon.
+  function countIcons(frame, top) {
+    let icons = 0;
+    let gap = false;
+    for (let slot = 0; slot < kIcons.slots; ++slot) {
+      let amber = 0;
+      for (let y = top; y < top + kIcons.size && y < frame.height; ++y) {
+        for (let x = kIcons.x0 + kIcons.dx * slot;
+             x < kIcons.x0 + kIcons.dx * (slot + 1) && x < frame.width; ++x) {
+          if (frame.isBackground(x, y)) continue;
+          if (!same(frame.at(x, y), kIconRgb)) return -1;
+          ++amber;
+        }
+      }
+      if (amber === 0) gap = true;
+      else if (amber === iconInk && !gap) ++icons;
+      else return -1;
+    }
+    return icons;
+  }
+
+  // Ink of a text drawn at (0, 0) as the program draws it, in the given
+  // colour: rendered alone, then put on the background.
+  function renderText(text, font, rgb) {
+    const glyphs = document.createElement('canvas').getContext('2d');
+    glyphs.font = font;
+    glyphs.canvas.width = Math.max(1, glyphs.measureText(text).width | 0);
+    glyphs.canvas.height = 16;
+    glyphs.font = font;
+    glyphs.textBaseline = 'bottom';
+    glyphs.fillStyle = `rgb(${rgb.join(',')})`;
+    glyphs.fillText(text, 0, 16);
+    const onBackground = document.createElement('canvas').getContext('2d');
+    onBackground.canvas.width = glyphs.canvas.width;
+    onBackground.canvas.height = 16;
+    onBackground.fillStyle = `rgb(${kBackground.join(',')})`;
+    onBackground.fillRect(0, 0, glyphs.canvas.width, 16);
+    onBackground.drawImage(glyphs.canvas, 0, 0);
+    const { data } = onBackground.getImageData(0, 0, glyphs.canvas.width, 16);
+    return { text, width: glyphs.canvas.width, data };
+  }
+
+  // How many pixels of the status line's place differ from a template,
+  // counted up to `limit`.
+  function mismatch(frame, template, limit = Infinity) {
+    let bad = 0;
+    for (let y = 0; y < 16 && bad < limit; ++y) {
+      for (let x = 0; x < frame.width && bad < limit; ++x) {
+        if (x >= template.width) {
+          if (!frame.isBackground(x, y)) ++bad;
+          continue;
+        }
+        const p = (y * frame.width + x) * 4;
+        const q = (y * template.width + x) * 4;
+        const d = Math.abs(frame.data[p] - template.data[q]) +
+                  Math.abs(frame.data[p + 1] - template.data[q + 1]) +
+                  Math.abs(frame.data[p + 2] - template.data[q + 2]);
+        if (d > 48) ++bad;
+      }
+    }
+    return bad;
+  }
+
+  function statusTexts() {
+    const texts = [];
+    for (let bits = 0; bits < 16; ++bits) {
+      texts.push([3, 2, 1, 0].map((k) => (bits >> k) & 1).join(' '));
+    }
+    return texts;
+  }
+
+  window.multabReader = {
+    // Loads the project's font under a name of the reader's own and counts
+    // the icon's ink, from the files' bytes (base64).
+    async setUp(fontBase64, iconBase64) {
+      const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const face = new FontFace('multab-test-font', bytes(fontBase64));
+      await face.load();
+      document.fonts.add(face);
+      statusTemplates = statusTexts().map((text) => renderText(text, kFont, kTextColors[0].rgb));
+      const image = new Image();
+      image.src = URL.createObjectURL(new Blob([bytes(iconBase64)], { type: 'image/gif' }));
+      await image.decode();
+      const icon = document.createElement('canvas').getContext('2d');
+      icon.canvas.width = image.width;
+      icon.canvas.height = image.height;
+      icon.drawImage(image, 0, 0);
+      const { data } = icon.getImageData(0, 0, image.width, image.height);
+      iconInk = 0;
+      for (let i = 0; i < data.length; i += 4) iconInk += data[i] || data[i + 1] || data[i + 2] ? 1 : 0;
+      return iconInk;
+    },
+
+    // The status line's mismatch against "0 0 0 0" drawn in another font,
+    // for showing that the reader tells fonts apart.
+    mismatchInFont(font) {
+      return mismatch(pixels(), renderText('0 0 0 0', font, kTextColors[0].rgb));
+    },
+
+    read() {
+      const frame = pixels();
+      const view = {
+        width: frame.width, height: frame.height, drawn: false, red: [], green: [],
+        inked: 0, mixed: 0, stray: 0, upper: -1, lower: -1, status: '?',
+      };
+      const corners = [[0, frame.height - 1], [frame.width - 1, frame.height - 1], [frame.width - 1, 0]];
+      view.drawn = frame.width >= 400 && frame.height >= 300 &&
+                   corners.every(([x, y]) => same(frame.at(x, y), kBackground));
+      if (!view.drawn) return view;
+
+      const cells = Array.from({ length: kTable.size + 1 }, () => new Array(kTable.size + 1).fill(0));
+      const right = kTable.x0 + kTable.dx * (kTable.size + 1);
+      const bottom = kTable.y0 + kTable.dy * (kTable.size + 1);
+      for (let y = 20; y < 195; ++y) {
+        for (let x = 0; x < frame.width; ++x) {
+          if (frame.isBackground(x, y)) continue;
+          const bit = classify(frame.data, (y * frame.width + x) * 4);
+          if (bit === 0) continue;
+          const inTable = x >= kTable.x0 + kTable.dx && x < right &&
+                          y >= kTable.y0 + kTable.dy && y < bottom;
+          if (bit < 0 || !inTable) {
+            ++view.stray;
+            continue;
+          }
+          cells[Math.floor((x - kTable.x0) / kTable.dx)][Math.floor((y - kTable.y0) / kTable.dy)] |= bit;
+        }
+      }
+      for (let c = 1; c <= kTable.size; ++c) {
+        for (let r = 1; r <= kTable.size; ++r) {
+          const bits = cells[c][r];
+          if (bits !== 0) ++view.inked;
+          if (bits & (bits - 1)) ++view.mixed;
+          if (bits === 4) view.red.push([c, r]);
+          if (bits === 2) view.green.push([c, r]);
+        }
+      }
+      view.upper = countIcons(frame, kIcons.upper);
+      view.lower = countIcons(frame, kIcons.lower);
+      for (const template of statusTemplates) {
+        if (mismatch(frame, template, 1) === 0) view.status = template.text;
+      }
+      return view;
+    },
+  };
+})();
