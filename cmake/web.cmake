@@ -23,8 +23,9 @@ function(multab_web_page target)
     LINK_DEPENDS "${web}/shell.html;${web}/browser_sdl.js;${PROJECT_SOURCE_DIR}/anim/icon.gif")
   target_link_options(${target} PRIVATE
     # The frame loop stays as it is: each wait unwinds it and gives the page
-    # its turn.
-    -sASYNCIFY
+    # its turn. The wait is reached by direct calls only, so the functions
+    # that call through pointers need no unwinding code.
+    -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
     # Returning from main runs the atexit handlers and tells the page.
     -sEXIT_RUNTIME=1
     -sENVIRONMENT=web

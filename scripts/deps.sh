@@ -64,8 +64,9 @@ BUILD_PACKAGES=(g++ make cmake pkg-config
 # test builds against the library (FetchContent takes a git repository).
 TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libgtest-dev libpng-dev clang git)
 
-# What the web build adds: Emscripten with its own SDL, and the font subsetter.
-WEB_PACKAGES=(cmake make emscripten fonttools)
+# What the web build adds: Emscripten with its own SDL, the font subsetter,
+# and GoogleTest's sources for the string tests under Node.
+WEB_PACKAGES=(cmake make emscripten fonttools libgtest-dev)
 
 # Chromium, Node and npm for driving the web page, and the npm packages
 # pinned in tests/web. A node that came from elsewhere is kept.
