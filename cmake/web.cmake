@@ -13,14 +13,29 @@ find_program(MULTAB_PYFTSUBSET pyftsubset REQUIRED)
 option(MULTAB_BUILD_WEB_TESTS "Build the string library's tests for Node" ON)
 
 # multab_web_page(TARGET): links TARGET as index.html with its script, its
-# wasm and its data file into ${CMAKE_BINARY_DIR}/page, beside the font with
-# the glyphs the program draws: one folder that any static server can serve.
+# wasm and its data file (the icon and the font, at the paths the program
+# opens) into ${CMAKE_BINARY_DIR}/page: one folder that any static server
+# can serve.
 function(multab_web_page target)
   set(page ${CMAKE_BINARY_DIR}/page)
   set(web ${PROJECT_SOURCE_DIR}/web)
+  set(icon ${PROJECT_SOURCE_DIR}/anim/icon.gif)
+
+  # The cells and the status line use digits and spaces only; the "o" is
+  # there for the browser's hinting, which measures the font's stems on it
+  # and without it draws the digits blurrier than the whole font does.
+  set(font ${CMAKE_CURRENT_BINARY_DIR}/cour.ttf)
+  add_custom_command(OUTPUT ${font}
+    COMMAND ${MULTAB_PYFTSUBSET} ${PROJECT_SOURCE_DIR}/font/cour.ttf "--text=0123456789 o"
+            --drop-tables+=FFTM --output-file=${font}
+    DEPENDS ${PROJECT_SOURCE_DIR}/font/cour.ttf
+    COMMENT "Font subset for the page")
+  add_custom_target(${target}_font DEPENDS ${font})
+  add_dependencies(${target} ${target}_font)
+
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${page}
-    LINK_DEPENDS "${web}/shell.html;${web}/browser_sdl.js;${PROJECT_SOURCE_DIR}/anim/icon.gif")
+    LINK_DEPENDS "${web}/shell.html;${web}/browser_sdl.js;${icon};${font}")
   target_link_options(${target} PRIVATE
     # The frame loop stays as it is: each wait unwinds it and gives the page
     # its turn. The wait is reached by direct calls only, so the functions
@@ -33,21 +48,10 @@ function(multab_web_page target)
     -sMINIFY_HTML=0
     "SHELL:--shell-file ${web}/shell.html"
     "SHELL:--js-library ${web}/browser_sdl.js"
+    # The page decodes both files before the program starts (web/shell.html).
     --use-preload-plugins
-    "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/anim/icon.gif@anim/icon.gif")
-
-  # The cells and the status line use digits and spaces only; the "o" is
-  # there for the browser's hinting, which measures the font's stems on it
-  # and without it draws the digits blurrier than the whole font does.
-  set(font ${page}/font/cour.ttf)
-  add_custom_command(OUTPUT ${font}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${page}/font
-    COMMAND ${MULTAB_PYFTSUBSET} ${PROJECT_SOURCE_DIR}/font/cour.ttf "--text=0123456789 o"
-            --drop-tables+=FFTM --output-file=${font}
-    DEPENDS ${PROJECT_SOURCE_DIR}/font/cour.ttf
-    COMMENT "Font subset for the page")
-  add_custom_target(${target}_font DEPENDS ${font})
-  add_dependencies(${target} ${target}_font)
+    "SHELL:--preload-file ${icon}@anim/icon.gif"
+    "SHELL:--preload-file ${font}@font/cour.ttf")
 endfunction()
 
 if(MULTAB_BUILD_WEB_TESTS)
