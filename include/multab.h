@@ -13,8 +13,17 @@
 // Conventions of the whole library:
 //   - A string value is a std::string of bytes: lengths and positions count
 //     bytes from 0, and a zero byte is an ordinary byte.
-//   - Functions take their strings by value and return a new value; the
-//     caller's string never changes.
+//   - Functions behave as if they took their strings by value: they return
+//     a new value and never change the caller's string. Strings that are
+//     only read are taken as std::string_view, so that a call costs what it
+//     reads and returns, not the size of its argument. A function that
+//     returns a transformed copy of a string (LCASE$, UCASE$, MCASE$, the
+//     trims, REVERSE$, REPLACE$) takes it as const std::string& and as
+//     std::string&&; the second works in the moved-in buffer, so that
+//     `s = UCASE$(std::move(s))` allocates nothing, and leaves the string
+//     that was moved as any move does. Literals, char pointers and arrays
+//     and std::string of every kind are accepted everywhere, a
+//     std::string_view where the parameter is one.
 //   - Functions whose result is a string end in `$`, which GCC and Clang
 //     accept in identifiers.
 //   - The string and file functions keep no state and may be called from any
@@ -73,7 +82,7 @@
 //
 // Example:
 //   LEFT$("abcdef", 3) == "abc";  LEFT$("abcdef", -1) == "abcdef"
-std::string LEFT$(std::string s, int32_t count);
+std::string LEFT$(std::string_view s, int32_t count);
 
 // `count` bytes of `s` from position `start` (counted from 0), or as many as
 // there are. A start equal to the length gives "". Throws std::out_of_range
@@ -81,21 +90,22 @@ std::string LEFT$(std::string s, int32_t count);
 //
 // Example:
 //   MID$("abcdef", 1, 2) == "bc";  MID$("abcdef", 2, -1) == "cdef"
-std::string MID$(std::string s, int32_t start, int32_t count);
+std::string MID$(std::string_view s, int32_t start, int32_t count);
 
 // The last `count` bytes of `s`. Unlike LEFT$, throws std::out_of_range when
 // `count` is larger than the length or negative.
 //
 // Example:
 //   RIGHT$("abcdef", 2) == "ef";  RIGHT$("abcdef", 7) throws
-std::string RIGHT$(std::string s, int32_t count);
+std::string RIGHT$(std::string_view s, int32_t count);
 
 // The bytes of `s` in reverse order (byte by byte, so a multi-byte
 // character comes out with its bytes reversed).
 //
 // Example:
 //   REVERSE$("abc") == "cba"
-std::string REVERSE$(std::string s);
+std::string REVERSE$(const std::string& s);
+std::string REVERSE$(std::string&& s);
 
 // The position of the first `t` in `s` that starts at or after `start`, or
 // -1 if there is none. Returns 0, indistinguishable from a match at 0, when
@@ -116,7 +126,9 @@ int32_t INSTR(std::string_view s, std::string_view t, uint64_t start);
 //
 // Example:
 //   REPLACE$("a-b-c", "-", "+") == "a+b+c";  REPLACE$("aaa", "aa", "b") == "ba"
-std::string REPLACE$(std::string text, std::string_view search, std::string_view replacement);
+std::string REPLACE$(const std::string& text, std::string_view search,
+                     std::string_view replacement);
+std::string REPLACE$(std::string&& text, std::string_view search, std::string_view replacement);
 
 // The decimal number at the start of `s`, like atoi in the "C" locale:
 // leading white space, one optional sign, then digits up to the first other
@@ -125,7 +137,7 @@ std::string REPLACE$(std::string text, std::string_view search, std::string_view
 //
 // Example:
 //   VAL("  -17xyz") == -17;  VAL("0x1A") == 0;  VAL("99999999999") == 2147483647
-int32_t VAL(std::string s);
+int32_t VAL(std::string_view s);
 
 // ---------------------------------------------------------------------------
 // Trimming (multab::basic)
@@ -138,19 +150,22 @@ int32_t VAL(std::string s);
 //
 // Example:
 //   LTRIM$("  a  b  ") == "a  b  "
-std::string LTRIM$(std::string s);
+std::string LTRIM$(const std::string& s);
+std::string LTRIM$(std::string&& s);
 
 // `s` without its trailing white space.
 //
 // Example:
 //   RTRIM$("  a  b  ") == "  a  b"
-std::string RTRIM$(std::string s);
+std::string RTRIM$(const std::string& s);
+std::string RTRIM$(std::string&& s);
 
 // `s` without its leading and trailing white space.
 //
 // Example:
 //   TRIM$("\t x \r\n") == "x"
-std::string TRIM$(std::string s);
+std::string TRIM$(const std::string& s);
+std::string TRIM$(std::string&& s);
 
 // ---------------------------------------------------------------------------
 // Case conversion (multab::basic)
@@ -163,13 +178,15 @@ std::string TRIM$(std::string s);
 //
 // Example:
 //   LCASE$("Hello, WORLD! 123") == "hello, world! 123"
-std::string LCASE$(std::string s);
+std::string LCASE$(const std::string& s);
+std::string LCASE$(std::string&& s);
 
 // `s` with a-z turned into A-Z.
 //
 // Example:
 //   UCASE$("Hello, WORLD! 123") == "HELLO, WORLD! 123"
-std::string UCASE$(std::string s);
+std::string UCASE$(const std::string& s);
+std::string UCASE$(std::string&& s);
 
 // `s` in lower case but for the first letter of every word. Words are
 // separated by white space and ASCII punctuation only, the apostrophe and
@@ -178,7 +195,8 @@ std::string UCASE$(std::string s);
 //
 // Example:
 //   MCASE$("o'neil-smith") == "O'Neil-Smith";  MCASE$("1st place") == "1St Place"
-std::string MCASE$(std::string s);
+std::string MCASE$(const std::string& s);
+std::string MCASE$(std::string&& s);
 
 // ---------------------------------------------------------------------------
 // Quoting (multab::basic)
@@ -189,7 +207,7 @@ std::string MCASE$(std::string s);
 //
 // Example:
 //   ENC$("abc", 40, 41) == "(abc)";  ENC$("x", 290, 34) == "\"x\""
-std::string ENC$(std::string s, int32_t open, int32_t close);
+std::string ENC$(std::string_view s, int32_t open, int32_t close);
 
 // ---------------------------------------------------------------------------
 // Path splitting (multab::basic)
@@ -213,7 +231,7 @@ constexpr int32_t SPLITPATH_EXTENSION = 16;           // after the last "."
 //   SPLITPATH$("/usr/local/file.tar.gz", 16) == "gz"
 //   SPLITPATH$("file.txt", 8) == "file.txt";  SPLITPATH$("file", 12) == "/file"
 //   SPLITPATH$("a.b/c", 16) == "b/c"
-std::string SPLITPATH$(std::string path, int32_t mode);
+std::string SPLITPATH$(std::string_view path, int32_t mode);
 
 // ---------------------------------------------------------------------------
 // Console output and whole files (multab::basic)
@@ -231,7 +249,7 @@ extern const char LF[2];
 //
 // Example:
 //   PRINT("abc");  // standard output gets "abc\n"
-void PRINT(std::string text);
+void PRINT(std::string_view text);
 
 // The whole file, each line followed by exactly one line feed: a file that
 // ends with a line feed comes back as it is, one whose last line has none
@@ -246,7 +264,7 @@ void PRINT(std::string text);
 // Example:
 //   SAVEFILE("a\nb", "notes.txt");
 //   LOADFILE$("notes.txt") == "a\nb\n"
-std::string LOADFILE$(std::string name);
+std::string LOADFILE$(std::string_view name);
 
 // Writes `text` as it is to the file `name`, creating it or replacing what it
 // held. Returns true when every byte was written and the file closed
@@ -270,7 +288,7 @@ std::string LOADFILE$(std::string name);
 //
 // Example:
 //   if (!SAVEFILE(report, "out/report.txt")) PRINT("could not save the report");
-bool SAVEFILE(std::string text, std::string name);
+bool SAVEFILE(std::string_view text, std::string_view name);
 
 #if !defined(MULTAB_BASIC_ONLY) || defined(MULTAB_MEDIA)
 

@@ -4,7 +4,7 @@
 
 #include "multab.h"
 
-void PRINT(std::string text) {
+void PRINT(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);

@@ -264,13 +264,18 @@ Outcome Create(const std::string& path, const char* text, size_t size) {
   return Outcome::kFailed;
 }
 
+// The name as the system takes it: up to its first zero byte.
+std::string ZeroTerminated(std::string_view name) {
+  return std::string(name.substr(0, name.find('\0')));
+}
+
 }  // namespace
 
-std::string LOADFILE$(std::string name) {
+std::string LOADFILE$(std::string_view name) {
   std::string content;
   bool ok = false;
   {
-    ClosedAtExit file{open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+    ClosedAtExit file{open(ZeroTerminated(name).c_str(), O_RDONLY | O_CLOEXEC)};
     ok = file.fd >= 0 && ReadAll(file.fd, content);
   }
   if (!ok) {
@@ -284,8 +289,9 @@ std::string LOADFILE$(std::string name) {
 
 // A regular file is replaced by a complete new one; anything else that the
 // name leads to (a FIFO, a device, a link of /proc) is written in place.
-bool SAVEFILE(std::string text, std::string name) {
-  const char* const file = name.c_str();  // the name ends at its first zero byte
+bool SAVEFILE(std::string_view text, std::string_view name) {
+  const std::string terminated = ZeroTerminated(name);
+  const char* const file = terminated.c_str();
   std::string path;
   struct stat info;
   if (FollowLinks(file, path)) {

@@ -5,7 +5,7 @@
 #include "byte_class.h"
 #include "multab.h"
 
-int32_t VAL(std::string s) {
+int32_t VAL(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && multab_internal::IsSpace(static_cast<unsigned char>(s[i]))) ++i;
   bool negative = false;

@@ -5,8 +5,7 @@
 #include "checked_size.h"
 #include "multab.h"
 
-std::string SPLITPATH$(std::string path, int32_t mode) {
-  const std::string_view all = path;
+std::string SPLITPATH$(std::string_view all, int32_t mode) {
   const size_t slash = all.rfind('/');
   const size_t dot = all.rfind('.');
   const bool has_slash = slash != std::string_view::npos;

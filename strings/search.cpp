@@ -42,10 +42,21 @@ size_t CountByte(const char* p, const char* end, char byte) {
   return count;
 }
 
-size_t CountMatches(const char* p, const char* end, std::string_view search) {
+// The first matches, found while they are counted, so that a rewrite into a
+// new buffer need not search for them again: sparse matches then cost one
+// search pass instead of two.
+struct FirstMatches {
+  static constexpr size_t kKept = 512;
+  const char* at[kKept];
+  size_t kept = 0;
+};
+
+size_t CountMatches(const char* p, const char* end, std::string_view search,
+                    FirstMatches* first = nullptr) {
   if (search.size() == 1) return CountByte(p, end, search[0]);
   size_t count = 0;
   while (const char* hit = Find(p, static_cast<size_t>(end - p), search.data(), search.size())) {
+    if (first != nullptr && count < FirstMatches::kKept) first->at[first->kept++] = hit;
     ++count;
     p = hit + search.size();
   }
@@ -71,6 +82,24 @@ char* ReplaceInto(char* write, const char* read, const char* end, std::string_vi
   size_t rest = static_cast<size_t>(end - read);
   if (write != read) std::memmove(write, read, rest);
   return write + rest;
+}
+
+// ReplaceInto into a new buffer, for a text whose matches were counted:
+// those kept are copied around without a search, and the search resumes
+// after them only if there were more.
+char* ReplaceCountedInto(char* write, const char* read, const char* end, std::string_view search,
+                         std::string_view replacement, const FirstMatches& first, size_t matches) {
+  for (size_t i = 0; i < first.kept; ++i) {
+    const char* hit = first.at[i];
+    std::memcpy(write, read, static_cast<size_t>(hit - read));
+    write += hit - read;
+    std::memcpy(write, replacement.data(), replacement.size());
+    write += replacement.size();
+    read = hit + search.size();
+  }
+  if (matches > first.kept) return ReplaceInto(write, read, end, search, replacement);
+  std::memcpy(write, read, static_cast<size_t>(end - read));
+  return write + (end - read);
 }
 
 // Replaces each `from` byte with `to` (at most 8 bytes), writing from `write`
@@ -128,42 +157,84 @@ std::string Build(size_t size, size_t slack, Fill fill) {
   return out;
 }
 
-}  // namespace
-
-std::string REPLACE$(std::string text, std::string_view search, std::string_view replacement) {
-  if (search.empty() || text.size() < search.size()) return text;
-  // Every match is replaced in one pass over the text instead of one
-  // std::string::replace each, which would move the whole tail every time.
-  if (replacement.size() <= search.size()) {
-    char* begin = text.data();
-    char* end = ReplaceInto(begin, begin, begin + text.size(), search, replacement);
-    text.resize(static_cast<size_t>(end - begin));
-    return text;
-  }
-  size_t matches = CountMatches(text.data(), text.data() + text.size(), search);
-  if (matches == 0) return text;
-  size_t length = text.size();
-  size_t grown = multab_internal::CheckedGrownSize(length, matches,
-                                                   replacement.size() - search.size(), "REPLACE$");
-  if (grown <= text.capacity()) {
-    // Room enough: move the text to the end of its buffer and rebuild it
-    // from the front; what is written never overtakes what is still to be
-    // read.
-    text.resize(grown);
-    char* begin = text.data();
-    char* moved = begin + (grown - length);
-    std::memmove(moved, begin, length);
-    ReplaceInto(begin, moved, begin + grown, search, replacement);
-    return text;
-  }
-  // Growing the buffer would copy the text anyway, so the result is written
-  // straight into a new one, in one pass.
-  const char* read = text.data();
+// A growing replacement, written straight into a new string of its size in
+// one pass over the text.
+std::string GrownCopy(const char* read, size_t length, size_t grown, std::string_view search,
+                      std::string_view replacement, const FirstMatches& first, size_t matches) {
   if (search.size() == 1 && replacement.size() <= 8) {
     return Build(grown, 16, [&](char* out) {
       ReplaceByteInto(out, read, read + length, search[0], replacement);
     });
   }
-  return Build(grown, 0,
-               [&](char* out) { ReplaceInto(out, read, read + length, search, replacement); });
+  return Build(grown, 0, [&](char* out) {
+    ReplaceCountedInto(out, read, read + length, search, replacement, first, matches);
+  });
+}
+
+size_t GrownSize(const std::string& text, std::string_view search, std::string_view replacement,
+                 size_t matches) {
+  return multab_internal::CheckedGrownSize(text.size(), matches, replacement.size() - search.size(),
+                                           "REPLACE$");
+}
+
+// Whether `view` lies in the buffer of `s`, which a rewrite in place would
+// change under it. Compared as addresses: the view may point anywhere.
+bool InBuffer(std::string_view view, const std::string& s) {
+  const auto at = reinterpret_cast<uintptr_t>(view.data());
+  const auto begin = reinterpret_cast<uintptr_t>(s.data());
+  return !view.empty() && at >= begin && at <= begin + s.capacity();
+}
+
+}  // namespace
+
+// Every match is replaced in one pass over the text instead of one
+// std::string::replace each, which would move the whole tail every time.
+std::string REPLACE$(const std::string& text, std::string_view search,
+                     std::string_view replacement) {
+  if (search.empty() || text.size() < search.size()) return text;
+  const char* read = text.data();
+  const size_t length = text.size();
+  if (replacement.size() <= search.size()) {
+    std::string out;
+    multab_internal::FillResized(out, length, [&](char* p) {
+      return static_cast<size_t>(ReplaceInto(p, read, read + length, search, replacement) - p);
+    });
+    return out;
+  }
+  FirstMatches first;
+  const size_t matches = CountMatches(read, read + length, search, &first);
+  if (matches == 0) return text;
+  return GrownCopy(read, length, GrownSize(text, search, replacement, matches), search, replacement,
+                   first, matches);
+}
+
+std::string REPLACE$(std::string&& text, std::string_view search, std::string_view replacement) {
+  if (search.empty() || text.size() < search.size()) return std::move(text);
+  if (InBuffer(search, text) || InBuffer(replacement, text)) {
+    return REPLACE$(static_cast<const std::string&>(text), search, replacement);
+  }
+  char* begin = text.data();
+  const size_t length = text.size();
+  if (replacement.size() <= search.size()) {
+    char* end = ReplaceInto(begin, begin, begin + length, search, replacement);
+    text.resize(static_cast<size_t>(end - begin));
+    return std::move(text);
+  }
+  FirstMatches first;
+  const size_t matches = CountMatches(begin, begin + length, search, &first);
+  if (matches == 0) return std::move(text);
+  const size_t grown = GrownSize(text, search, replacement, matches);
+  if (grown > text.capacity()) {
+    // Growing the buffer would copy the text anyway, so the result goes
+    // straight into a new one.
+    return GrownCopy(begin, length, grown, search, replacement, first, matches);
+  }
+  // Room enough: move the text to the end of its buffer and rebuild it from
+  // the front; what is written never overtakes what is still to be read.
+  text.resize(grown);
+  begin = text.data();
+  char* moved = begin + (grown - length);
+  std::memmove(moved, begin, length);
+  ReplaceInto(begin, moved, begin + grown, search, replacement);
+  return std::move(text);
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "fill_resized.h"
 #include "multab.h"
+#include "simd.h"
 
 namespace {
 
@@ -10,22 +12,68 @@ namespace {
 // its sign and read as unsigned, so it is larger than any length.
 size_t Widen(int32_t value) { return static_cast<size_t>(static_cast<int64_t>(value)); }
 
+#if MULTAB_SSE2
+// The 16 bytes of `v` in reverse order. SSE2 has no byte shuffle: the bytes
+// of each 16-bit lane are swapped, then the eight lanes reversed.
+inline __m128i Reversed(__m128i v) {
+  v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
+inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+#endif
+
+// Writes the n bytes from `from` to `to` in reverse order; the two do not
+// overlap.
+void ReverseCopy(char* to, const char* from, size_t n) {
+  size_t i = 0;
+#if MULTAB_SSE2
+  for (; i + 16 <= n; i += 16) Store(to + n - i - 16, Reversed(Load(from + i)));
+#endif
+  std::reverse_copy(from + i, from + n, to);
+}
+
+// Reverses the n bytes at `p` where they are: 16 from each end at a time.
+void ReverseInPlace(char* p, size_t n) {
+  size_t low = 0, high = n;
+#if MULTAB_SSE2
+  for (; high - low >= 32; low += 16, high -= 16) {
+    __m128i front = Load(p + low), back = Load(p + high - 16);
+    Store(p + low, Reversed(back));
+    Store(p + high - 16, Reversed(front));
+  }
+#endif
+  std::reverse(p + low, p + high);
+}
+
 }  // namespace
 
-std::string LEFT$(std::string s, int32_t count) {
-  if (Widen(count) < s.size()) s.resize(Widen(count));
-  return s;
+std::string LEFT$(std::string_view s, int32_t count) {
+  return std::string(s.substr(0, Widen(count)));
 }
 
-std::string MID$(std::string s, int32_t start, int32_t count) {
-  return s.substr(Widen(start), Widen(count));  // throws std::out_of_range past the end
+std::string MID$(std::string_view s, int32_t start, int32_t count) {
+  return std::string(
+      s.substr(Widen(start), Widen(count)));  // throws std::out_of_range past the end
 }
 
-std::string RIGHT$(std::string s, int32_t count) {
-  return s.substr(s.size() - Widen(count));  // wraps past the end, and throws
+std::string RIGHT$(std::string_view s, int32_t count) {
+  return std::string(s.substr(s.size() - Widen(count)));  // wraps past the end, and throws
 }
 
-std::string REVERSE$(std::string s) {
-  std::reverse(s.begin(), s.end());
-  return s;
+std::string REVERSE$(const std::string& s) {
+  std::string reversed;
+  multab_internal::FillResized(reversed, s.size(), [&](char* p) {
+    ReverseCopy(p, s.data(), s.size());
+    return s.size();
+  });
+  return reversed;
+}
+
+std::string REVERSE$(std::string&& s) {
+  ReverseInPlace(s.data(), s.size());
+  return std::move(s);
 }

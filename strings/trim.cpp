@@ -46,32 +46,53 @@ bool ShortBounds(const std::string& s, size_t& begin, size_t& end) {
 bool ShortBounds(const std::string&, size_t&, size_t&) { return false; }
 #endif
 
-}  // namespace
-
-std::string LTRIM$(std::string s) {
-  size_t end = s.size();
-  Keep(s, LeadingSpace(s, end), end);
-  return s;
-}
-
-std::string RTRIM$(std::string s) {
-  s.resize(EndOfText(s));
-  return s;
-}
-
-// Both ends in one call rather than RTRIM$ then LTRIM$: the same result
-// without handing the string through two more calls, which is most of the
-// cost for short values.
-std::string TRIM$(std::string s) {
-  size_t begin = 0, end = 0;
+// Where the text of `s` begins and ends: both ends of a short value in one
+// compare, of a longer one by a walk in from each end. TRIM$ finds both in
+// one call rather than by RTRIM$ then LTRIM$: the same result without
+// handing the string through two more calls, which is most of the cost for
+// short values.
+void Bounds(const std::string& s, size_t& begin, size_t& end) {
   if (!ShortBounds(s, begin, end)) {
     end = EndOfText(s);
     begin = LeadingSpace(s, end);
   }
+}
+
+}  // namespace
+
+// The const overloads copy only what they keep, straight from the caller's
+// string.
+std::string LTRIM$(const std::string& s) {
+  const size_t begin = LeadingSpace(s, s.size());
+  return std::string(s.data() + begin, s.size() - begin);
+}
+
+std::string LTRIM$(std::string&& s) {
+  size_t end = s.size();
+  Keep(s, LeadingSpace(s, end), end);
+  return std::move(s);
+}
+
+std::string RTRIM$(const std::string& s) { return std::string(s.data(), EndOfText(s)); }
+
+std::string RTRIM$(std::string&& s) {
+  s.resize(EndOfText(s));
+  return std::move(s);
+}
+
+std::string TRIM$(const std::string& s) {
+  size_t begin = 0, end = 0;
+  Bounds(s, begin, end);
+  return std::string(s.data() + begin, end - begin);
+}
+
+std::string TRIM$(std::string&& s) {
+  size_t begin = 0, end = 0;
+  Bounds(s, begin, end);
   // A value that fits in the string object itself is built afresh in the
   // result, which costs no allocation and saves moving it out of the argument.
   constexpr size_t kInline = 15;  // inline in libstdc++, libc++ and MSVC's library
   if (end - begin <= kInline) return std::string(s.data() + begin, end - begin);
   Keep(s, begin, end);
-  return s;
+  return std::move(s);
 }
