@@ -49,9 +49,10 @@ constexpr int kIconX0 = 10, kIconDx = 40;
 constexpr int kUpperIconY = 200;
 constexpr int kLowerIconY = 240;
 
-// Without a window system SDL falls back to drawing text art on the
-// terminal or to drawing nowhere; a user who wants that chooses the driver.
-constexpr const char* kDriversWithoutDisplay[] = {"aalib", "caca", "dummy"};
+// Without a window system SDL 1.2 falls back to drawing text art on the
+// terminal, and SDL 2 under sdl12-compat to drawing nowhere; a user who
+// wants that chooses the driver.
+constexpr const char* kDriversWithoutDisplay[] = {"aalib", "caca", "dummy", "offscreen"};
 
 bool VideoDriverChosen() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");

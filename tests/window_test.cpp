@@ -318,18 +318,22 @@ TEST_F(WindowTest, MissingFontIsReportedWithStatusOne) {
 }
 
 // What SDL itself says when it can't start the video with `driver` and no
-// display.
+// display. Asked in a child process: sdl12-compat takes a second SDL_Init
+// after a failed one for a success.
 std::string SdlInitError(const char* driver) {
-  const char* display = std::getenv("DISPLAY");
-  std::optional<std::string> saved;
-  if (display != nullptr) saved = display;
-  unsetenv("DISPLAY");
-  setenv("SDL_VIDEODRIVER", driver, 1);
-  EXPECT_NE(SDL_Init(SDL_INIT_VIDEO), 0);
-  std::string error = SDL_GetError();
-  SDL_Quit();
-  unsetenv("SDL_VIDEODRIVER");
-  if (saved) setenv("DISPLAY", saved->c_str(), 1);
+  int out[2];
+  if (pipe(out) != 0) return "(pipe failed)";
+  pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("DISPLAY");
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    std::string error = SDL_Init(SDL_INIT_VIDEO) == 0 ? "(SDL_Init succeeded)" : SDL_GetError();
+    ssize_t written = write(out[1], error.data(), error.size());
+    _exit(written == static_cast<ssize_t>(error.size()) ? 0 : 1);
+  }
+  close(out[1]);
+  std::string error = ReadPipe(out[0]);
+  EXPECT_EQ(WaitExit(pid, 10), 0);
   return error;
 }
 
