@@ -230,6 +230,101 @@ void RegisterInstr() {
   });
 }
 
+// An absent 19-byte needle whose first and last bytes are common in the
+// text, so that a search cannot skip by them.
+const std::string kAbsent19 = "the windows of time";
+
+void RegisterAbsent() {
+  benchmark::RegisterBenchmark("instr/multab/absent19", [](benchmark::State& s) {
+    Run(s, kText, [] { benchmark::DoNotOptimize(INSTR(English(), kAbsent19, 0)); });
+  });
+  benchmark::RegisterBenchmark("instr/memmem/absent19", [](benchmark::State& s) {
+    Run(s, kText, [] {
+      benchmark::DoNotOptimize(
+          memmem(English().data(), English().size(), kAbsent19.data(), kAbsent19.size()));
+    });
+  });
+  benchmark::RegisterBenchmark("instr/std_find/absent19", [](benchmark::State& s) {
+    Run(s, kText, [] { benchmark::DoNotOptimize(English().find(kAbsent19)); });
+  });
+}
+
+// MID$(s, i, 1) over every byte, as a BASIC-style loop walks a string,
+// against the same loop with substr; bytes processed are the string's. Each
+// piece is kept in memory, so that the compiler cannot reduce substr's to
+// a load of one byte.
+void RegisterMidLoop() {
+  for (size_t mib : {1, 4}) {
+    const std::string* text = new std::string(English().substr(0, mib << 20));
+    const std::string size = std::to_string(mib) + "MiB";
+    benchmark::RegisterBenchmark(("mid_loop/multab/" + size).c_str(), [text](benchmark::State& s) {
+      Run(s, text->size(), [&] {
+        unsigned sum = 0;
+        const auto n = static_cast<int32_t>(text->size());
+        for (int32_t i = 0; i < n; ++i) {
+          std::string piece = MID$(*text, i, 1);
+          benchmark::DoNotOptimize(piece);
+          sum += static_cast<unsigned char>(piece[0]);
+        }
+        benchmark::DoNotOptimize(sum);
+      });
+    });
+    benchmark::RegisterBenchmark(("mid_loop/substr/" + size).c_str(), [text](benchmark::State& s) {
+      Run(s, text->size(), [&] {
+        unsigned sum = 0;
+        for (size_t i = 0; i < text->size(); ++i) {
+          std::string piece = text->substr(i, 1);
+          benchmark::DoNotOptimize(piece);
+          sum += static_cast<unsigned char>(piece[0]);
+        }
+        benchmark::DoNotOptimize(sum);
+      });
+    });
+  }
+}
+
+// Calls that read a few bytes of their argument, on a 32 MiB value and on a
+// 64-byte one: the time of one call. VAL's value starts with a number.
+void RegisterPerCall() {
+  static const std::string big = "  -12345 " + English();
+  static const std::string small = big.substr(0, 64);
+  static const std::string early = big.substr(12, 4);
+  struct Call {
+    const char* name;
+    std::function<size_t(const std::string&)> call;
+  };
+  static const Call calls[] = {
+      {"left", [](const std::string& v) { return LEFT$(v, 3).size(); }},
+      {"right", [](const std::string& v) { return RIGHT$(v, 3).size(); }},
+      {"mid", [](const std::string& v) { return MID$(v, 20, 3).size(); }},
+      {"instr", [](const std::string& v) { return static_cast<size_t>(INSTR(v, early, 0)); }},
+      {"val", [](const std::string& v) { return static_cast<size_t>(VAL(v)); }},
+  };
+  for (const Call& c : calls) {
+    for (auto [size, value] : {std::pair{"32MiB", &big}, {"64B", &small}}) {
+      benchmark::RegisterBenchmark((std::string("per_call/") + c.name + "/" + size).c_str(),
+                                   [&c, value = value](benchmark::State& s) {
+                                     for (auto _ : s) benchmark::DoNotOptimize(c.call(*value));
+                                   });
+    }
+  }
+}
+
+void RegisterReverse() {
+  benchmark::RegisterBenchmark("reverse/multab/english", [](benchmark::State& s) {
+    Run(s, kText, [] {
+      std::string r = REVERSE$(English());
+      benchmark::DoNotOptimize(r.data());
+    });
+  });
+  benchmark::RegisterBenchmark("reverse/literal/english", [](benchmark::State& s) {
+    Run(s, kText, [] {
+      std::string r(English().rbegin(), English().rend());
+      benchmark::DoNotOptimize(r.data());
+    });
+  });
+}
+
 void RegisterCase() {
   auto reg = [](const char* name, std::function<std::string(const std::string&)> f) {
     benchmark::RegisterBenchmark(name, [f](benchmark::State& s) {
@@ -347,6 +442,10 @@ int main(int argc, char** argv) {
   RegisterCase();
   RegisterTrim();
   RegisterEnc();
+  RegisterAbsent();
+  RegisterMidLoop();
+  RegisterPerCall();
+  RegisterReverse();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the string benchmarks in Release and prints their ratios.
+# Builds the string benchmarks in Release, prints their ratios and draws
+# bench/strings_bench.svg, the README's chart, from the same run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
@@ -8,4 +9,4 @@ build=$root/build/bench
 cmake -S "$root" -B "$build" -DMULTAB_BUILD_TESTS=OFF -DMULTAB_BUILD_BENCH=ON \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target strings_bench -j "$(nproc)" >/dev/null
-python3 "$root/bench/strings_ratios.py" "$build/bench/strings_bench"
+python3 "$root/bench/strings_ratios.py" "$build/bench/strings_bench" --svg "$root/bench/strings_bench.svg"

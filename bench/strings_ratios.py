@@ -1,6 +1,10 @@
 """Runs strings_bench and cpython_peers.py side by side and prints, for each
-target, the measured ratio. Usage: strings_ratios.py BENCH_BINARY"""
+target, the measured ratio; with --svg FILE it also draws the chart of the
+README from the same results.
+
+Usage: strings_ratios.py BENCH_BINARY [--svg FILE]"""
 import json
+import math
 import os
 import subprocess
 import sys
@@ -8,6 +12,7 @@ import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 binary = sys.argv[1]
+svg_path = sys.argv[sys.argv.index("--svg") + 1] if "--svg" in sys.argv else None
 
 out = subprocess.run(
     [binary, "--benchmark_format=json", "--benchmark_min_time=0.3",
@@ -17,8 +22,9 @@ times = {}
 for b in json.loads(out)["benchmarks"]:
     if b.get("aggregate_name") == "median":
         seconds = b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[b["time_unit"]]
-        times[b["run_name"]] = seconds / b["bytes_per_second"] * b["bytes_per_second"]
-        times[b["run_name"] + "#mbps"] = b["bytes_per_second"] / 1e6
+        times[b["run_name"]] = seconds
+        if "bytes_per_second" in b:
+            times[b["run_name"] + "#mbps"] = b["bytes_per_second"] / 1e6
 
 with tempfile.TemporaryDirectory() as folder:
     subprocess.run([binary, "--dump", folder], check=True)
@@ -41,7 +47,7 @@ def line(text):
     print(text)
 
 
-def speed_row(label, ours, others):
+def speed_row(label, ours, others, target=None):
     """Throughput of ours against the fastest of the others (MB/s)."""
     present = {o: mbps(o) for o in others if mbps(o)}
     if mbps(ours) is None:
@@ -49,20 +55,8 @@ def speed_row(label, ours, others):
     fastest = max(present, key=present.get) if present else None
     detail = ", ".join(f"{o.split('/')[1]} {v:.0f}" for o, v in present.items())
     ratio = mbps(ours) / present[fastest] if fastest else float("nan")
-    line(f"  {label:<34} {mbps(ours):8.0f} MB/s  {ratio:5.2f}x the fastest other ({detail})")
-
-
-line("REPLACE$ (text moved in; 'copy' rows pass a copy), MB/s of input:")
-for w in ["equal", "dense_growing", "shrinking", "sparse_growing", "no_match"]:
-    others = [f"replace/{p}/{w}" for p in ["literal", "absl", "boost", "cpython"]]
-    speed_row(w, f"replace/multab/{w}", others)
-    speed_row(w + " (copy)", f"replace/multab_copy/{w}", others)
-
-line("INSTR (by-value copies included):")
-speed_row("43-byte needle 4 KiB from the end", "instr/multab/needle43", ["instr/literal/needle43"])
-speed_row("a x63 b at the end of all-a", "instr/multab/a63b",
-          [f"instr/{p}/a63b" for p in ["literal", "memmem", "std_default_searcher",
-                                       "std_boyer_moore", "std_boyer_moore_horspool", "cpython"]])
+    goal = f"   target {target}" if target else ""
+    line(f"  {label:<34} {mbps(ours):8.0f} MB/s  {ratio:5.2f}x the fastest other ({detail}){goal}")
 
 
 def cost_row(label, ours, limit, target):
@@ -71,16 +65,46 @@ def cost_row(label, ours, limit, target):
              f"   target {target}")
 
 
-line("Against the copy of the same bytes (by-value copy included):")
-cost_row("UCASE$", "case/multab/upper", "limit/copy/english", "<= 2")
-cost_row("LCASE$", "case/multab/lower", "limit/copy/english", "<= 2")
+def time_ratio_row(label, numerator, denominator, target):
+    if numerator in times and denominator in times:
+        line(f"  {label:<34} {times[numerator] / times[denominator]:5.2f}x"
+             f"   ({times[numerator] * 1e9:.1f} / {times[denominator] * 1e9:.1f} ns)   target {target}")
+
+
+REPLACE_WORKLOADS = ["equal", "dense_growing", "shrinking", "sparse_growing", "no_match"]
+REPLACE_PEERS = ["literal", "absl", "boost", "cpython"]
+
+line("REPLACE$ (text moved in; 'caller' rows pass the caller's string), MB/s of input:")
+for w in REPLACE_WORKLOADS:
+    others = [f"replace/{p}/{w}" for p in REPLACE_PEERS]
+    speed_row(w, f"replace/multab/{w}", others)
+    target = ">= 1.2 (absl)" if w == "sparse_growing" else ">= 1"
+    speed_row(w + " (caller)", f"replace/multab_copy/{w}", others, target)
+if mbps("replace/multab_copy/sparse_growing") and mbps("replace/absl/sparse_growing"):
+    line(f"  {'sparse_growing (caller) vs Abseil':<34} "
+         f"{mbps('replace/multab_copy/sparse_growing') / mbps('replace/absl/sparse_growing'):5.2f}x"
+         "   target >= 1.2")
+
+line("INSTR on the caller's strings:")
+speed_row("43-byte needle 4 KiB from the end", "instr/multab/needle43", ["instr/literal/needle43"])
+speed_row("a x63 b at the end of all-a", "instr/multab/a63b",
+          [f"instr/{p}/a63b" for p in ["literal", "memmem", "std_default_searcher",
+                                       "std_boyer_moore", "std_boyer_moore_horspool", "cpython"]])
+speed_row("absent 19-byte needle, 32 MiB", "instr/multab/absent19",
+          ["instr/memmem/absent19", "instr/std_find/absent19"], ">= 1 (memmem)")
+
+line("Against the copy of the same bytes (the caller's string):")
+cost_row("UCASE$", "case/multab/upper", "limit/copy/english", "<= 1.15")
+cost_row("LCASE$", "case/multab/lower", "limit/copy/english", "<= 1.15")
 cost_row("MCASE$", "case/multab/mixed", "limit/copy/english", "<= 8")
 cost_row("absl::AsciiStrToUpper", "case/absl/upper", "limit/copy/english", "(peer)")
 cost_row("CPython bytes.upper", "case/cpython/upper", "limit/copy/english", "(peer)")
 cost_row("CPython bytes.title", "case/cpython/mixed", "limit/copy/english", "(peer)")
 cost_row("LTRIM$", "trim/multab/left", "limit/copy/english", "<= 2.5")
 cost_row("RTRIM$", "trim/multab/right", "limit/copy/english", "<= 2.5")
-cost_row("TRIM$", "trim/multab/both", "limit/copy/english", "<= 2.5")
+cost_row("TRIM$", "trim/multab/both", "limit/copy/english", "<= 1.15")
+cost_row("REVERSE$", "reverse/multab/english", "limit/copy/english", "<= 1.3")
+cost_row("reversed iterators", "reverse/literal/english", "limit/copy/english", "(literal)")
 cost_row("ENC$", "enc/multab/quote", "limit/copy/english", "<= 2.5")
 cost_row("ENC$ by a string stream", "enc/literal/quote", "limit/copy/english", "(literal)")
 line("A million short values:")
@@ -88,3 +112,104 @@ speed_row("TRIM$ vs StripAsciiWhitespace+copy", "trim_short/multab/both",
           ["trim_short/absl/both", "trim_short/boost/both"])
 speed_row("TRIM$ vs the same, argument copied", "trim_short/multab/both",
           ["trim_short/absl_by_value/both"])
+
+line("MID$(s, i, 1) over every byte:")
+time_ratio_row("1 MiB, against substr", "mid_loop/multab/1MiB", "mid_loop/substr/1MiB", "<= 3")
+time_ratio_row("4 MiB against 1 MiB", "mid_loop/multab/4MiB", "mid_loop/multab/1MiB", "<= 6")
+line("One call on a 32 MiB value against one on a 64-byte value:")
+for call, label in [("left", "LEFT$(v, 3)"), ("right", "RIGHT$(v, 3)"), ("mid", "MID$(v, 20, 3)"),
+                    ("instr", "INSTR, match in the first bytes"), ("val", "VAL")]:
+    time_ratio_row(label, f"per_call/{call}/32MiB", f"per_call/{call}/64B", "<= 3")
+
+
+# The chart: every workload that has a limit, the product and each peer as
+# speed relative to that limit (throughput over the limit's), on a log scale.
+CHART = [
+    ("REPLACE$ «the» → «THE»", "limit/copy/english", "equal"),
+    ("REPLACE$ « » → «  » (dense)", "limit/copy/english", "dense_growing"),
+    ("REPLACE$ «, » → «,» (shrinking)", "limit/copy/english", "shrinking"),
+    ("REPLACE$ one match per 64 KiB, growing", "limit/copy/english", "sparse_growing"),
+    ("REPLACE$ no match in all-«a»", "limit/copy/all_a", "no_match"),
+]
+chart = []
+for title, limit, w in CHART:
+    rows = [("multab, caller's string", f"replace/multab_copy/{w}"),
+            ("multab, moved in", f"replace/multab/{w}")]
+    rows += [(p, f"replace/{p}/{w}") for p in REPLACE_PEERS]
+    chart.append((title, limit, rows))
+chart += [
+    ("INSTR, 43-byte needle near the end", "limit/memchr/english",
+     [("multab", "instr/multab/needle43"), ("std::string::find, by value", "instr/literal/needle43")]),
+    ("INSTR, absent 19-byte needle", "limit/memchr/english",
+     [("multab", "instr/multab/absent19"), ("memmem", "instr/memmem/absent19"),
+      ("std::string::find", "instr/std_find/absent19")]),
+    ("INSTR, «a»×63 «b» in all-«a»", "limit/memchr/all_a",
+     [("multab", "instr/multab/a63b")] +
+     [(p, f"instr/{p}/a63b") for p in ["memmem", "std_boyer_moore", "std_boyer_moore_horspool",
+                                       "std_default_searcher", "cpython", "literal"]]),
+    ("UCASE$", "limit/copy/english",
+     [("multab", "case/multab/upper"), ("absl", "case/absl/upper"),
+      ("cpython", "case/cpython/upper"), ("toupper loop", "case/literal/upper")]),
+    ("LCASE$", "limit/copy/english",
+     [("multab", "case/multab/lower"), ("absl", "case/absl/lower")]),
+    ("MCASE$", "limit/copy/english",
+     [("multab", "case/multab/mixed"), ("cpython title", "case/cpython/mixed")]),
+    ("TRIM$, 32 MiB", "limit/copy/english",
+     [("multab", "trim/multab/both"), ("absl", "trim/absl/both"), ("boost", "trim/boost/both")]),
+    ("REVERSE$", "limit/copy/english",
+     [("multab", "reverse/multab/english"), ("reversed iterators", "reverse/literal/english")]),
+    ("ENC$", "limit/copy/english",
+     [("multab", "enc/multab/quote"), ("string stream", "enc/literal/quote")]),
+]
+
+
+def write_svg(path):
+    left, bar_width, right, row, head = 230, 420, 70, 15, 20
+    low, high = -3.0, 1.0  # log10 of the speed relative to the limit
+    x = lambda value: left + (math.log10(value) - low) / (high - low) * bar_width
+    parts, y = [], 62
+    for title, limit, rows in chart:
+        present = [(label, name) for label, name in rows if mbps(name) and mbps(limit)]
+        if not present:
+            continue
+        parts.append(f'<text x="8" y="{y + 12}" font-weight="bold">{escape(title)}</text>')
+        y += head
+        for label, name in present:
+            speed = mbps(name) / mbps(limit)
+            ours = label.startswith("multab")
+            end = x(min(max(speed, 10 ** low), 10 ** high))
+            parts.append(f'<text x="{left - 6}" y="{y + 11}" text-anchor="end">{escape(label)}</text>')
+            parts.append(f'<rect x="{left}" y="{y + 2}" width="{end - left:.1f}" height="{row - 4}" '
+                         f'fill="{"#d9480f" if ours else "#868e96"}"/>')
+            parts.append(f'<text x="{end + 4:.1f}" y="{y + 11}">{speed:.3g}</text>')
+            y += row
+        y += 6
+    height = y + 10
+    width = left + bar_width + right
+    grid = []
+    for exponent in range(int(low), int(high) + 1):
+        gx = x(10 ** exponent)
+        grid.append(f'<line x1="{gx:.1f}" y1="52" x2="{gx:.1f}" y2="{height - 10}" stroke="#dee2e6"/>')
+        grid.append(f'<text x="{gx:.1f}" y="48" text-anchor="middle">{10.0 ** exponent:g}</text>')
+    limit_x = x(1)
+    grid.append(f'<line x1="{limit_x:.1f}" y1="52" x2="{limit_x:.1f}" y2="{height - 10}" '
+                'stroke="#212529" stroke-dasharray="3,3"/>')
+    svg = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
+           f'font-family="sans-serif" font-size="11">',
+           f'<rect width="{width}" height="{height}" fill="white"/>',
+           '<text x="8" y="16" font-size="13" font-weight="bold">String functions: speed '
+           'relative to the limit, log scale</text>',
+           '<text x="8" y="30">1 = a copy of the same bytes into a new string (for searches: '
+           'a memchr over them); the product in orange</text>',
+           *grid, *parts, "</svg>"]
+    with open(path, "w") as f:
+        f.write("\n".join(svg) + "\n")
+    line(f"Chart written to {path}")
+
+
+def escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+if svg_path:
+    write_svg(svg_path)
