@@ -82,7 +82,7 @@
 //
 // Example:
 //   LEFT$("abcdef", 3) == "abc";  LEFT$("abcdef", -1) == "abcdef"
-std::string LEFT$(std::string_view s, int32_t count);
+MULTAB_API std::string LEFT$(std::string_view s, int32_t count);
 
 // `count` bytes of `s` from position `start` (counted from 0), or as many as
 // there are. A start equal to the length gives "". Throws std::out_of_range
@@ -90,22 +90,22 @@ std::string LEFT$(std::string_view s, int32_t count);
 //
 // Example:
 //   MID$("abcdef", 1, 2) == "bc";  MID$("abcdef", 2, -1) == "cdef"
-std::string MID$(std::string_view s, int32_t start, int32_t count);
+MULTAB_API std::string MID$(std::string_view s, int32_t start, int32_t count);
 
 // The last `count` bytes of `s`. Unlike LEFT$, throws std::out_of_range when
 // `count` is larger than the length or negative.
 //
 // Example:
 //   RIGHT$("abcdef", 2) == "ef";  RIGHT$("abcdef", 7) throws
-std::string RIGHT$(std::string_view s, int32_t count);
+MULTAB_API std::string RIGHT$(std::string_view s, int32_t count);
 
 // The bytes of `s` in reverse order (byte by byte, so a multi-byte
 // character comes out with its bytes reversed).
 //
 // Example:
 //   REVERSE$("abc") == "cba"
-std::string REVERSE$(const std::string& s);
-std::string REVERSE$(std::string&& s);
+MULTAB_API std::string REVERSE$(const std::string& s);
+MULTAB_API std::string REVERSE$(std::string&& s);
 
 // The position of the first `t` in `s` that starts at or after `start`, or
 // -1 if there is none. Returns 0, indistinguishable from a match at 0, when
@@ -116,7 +116,7 @@ std::string REVERSE$(std::string&& s);
 //
 // Example:
 //   INSTR("hello world", "o", 5) == 7;  INSTR("hello world", "xyz", 0) == -1
-int32_t INSTR(std::string_view s, std::string_view t, uint64_t start);
+MULTAB_API int32_t INSTR(std::string_view s, std::string_view t, uint64_t start);
 
 // `text` with every occurrence of `search` replaced by `replacement`, left to
 // right, without overlaps; replaced text is not searched again. An empty
@@ -126,9 +126,10 @@ int32_t INSTR(std::string_view s, std::string_view t, uint64_t start);
 //
 // Example:
 //   REPLACE$("a-b-c", "-", "+") == "a+b+c";  REPLACE$("aaa", "aa", "b") == "ba"
-std::string REPLACE$(const std::string& text, std::string_view search,
-                     std::string_view replacement);
-std::string REPLACE$(std::string&& text, std::string_view search, std::string_view replacement);
+MULTAB_API std::string REPLACE$(const std::string& text, std::string_view search,
+                                std::string_view replacement);
+MULTAB_API std::string REPLACE$(std::string&& text, std::string_view search,
+                                std::string_view replacement);
 
 // The decimal number at the start of `s`, like atoi in the "C" locale:
 // leading white space, one optional sign, then digits up to the first other
@@ -137,7 +138,7 @@ std::string REPLACE$(std::string&& text, std::string_view search, std::string_vi
 //
 // Example:
 //   VAL("  -17xyz") == -17;  VAL("0x1A") == 0;  VAL("99999999999") == 2147483647
-int32_t VAL(std::string_view s);
+MULTAB_API int32_t VAL(std::string_view s);
 
 // ---------------------------------------------------------------------------
 // Trimming (multab::basic)
@@ -150,22 +151,22 @@ int32_t VAL(std::string_view s);
 //
 // Example:
 //   LTRIM$("  a  b  ") == "a  b  "
-std::string LTRIM$(const std::string& s);
-std::string LTRIM$(std::string&& s);
+MULTAB_API std::string LTRIM$(const std::string& s);
+MULTAB_API std::string LTRIM$(std::string&& s);
 
 // `s` without its trailing white space.
 //
 // Example:
 //   RTRIM$("  a  b  ") == "  a  b"
-std::string RTRIM$(const std::string& s);
-std::string RTRIM$(std::string&& s);
+MULTAB_API std::string RTRIM$(const std::string& s);
+MULTAB_API std::string RTRIM$(std::string&& s);
 
 // `s` without its leading and trailing white space.
 //
 // Example:
 //   TRIM$("\t x \r\n") == "x"
-std::string TRIM$(const std::string& s);
-std::string TRIM$(std::string&& s);
+MULTAB_API std::string TRIM$(const std::string& s);
+MULTAB_API std::string TRIM$(std::string&& s);
 
 // ---------------------------------------------------------------------------
 // Case conversion (multab::basic)
@@ -178,15 +179,15 @@ std::string TRIM$(std::string&& s);
 //
 // Example:
 //   LCASE$("Hello, WORLD! 123") == "hello, world! 123"
-std::string LCASE$(const std::string& s);
-std::string LCASE$(std::string&& s);
+MULTAB_API std::string LCASE$(const std::string& s);
+MULTAB_API std::string LCASE$(std::string&& s);
 
 // `s` with a-z turned into A-Z.
 //
 // Example:
 //   UCASE$("Hello, WORLD! 123") == "HELLO, WORLD! 123"
-std::string UCASE$(const std::string& s);
-std::string UCASE$(std::string&& s);
+MULTAB_API std::string UCASE$(const std::string& s);
+MULTAB_API std::string UCASE$(std::string&& s);
 
 // `s` in lower case but for the first letter of every word. Words are
 // separated by white space and ASCII punctuation only, the apostrophe and
@@ -195,8 +196,8 @@ std::string UCASE$(std::string&& s);
 //
 // Example:
 //   MCASE$("o'neil-smith") == "O'Neil-Smith";  MCASE$("1st place") == "1St Place"
-std::string MCASE$(const std::string& s);
-std::string MCASE$(std::string&& s);
+MULTAB_API std::string MCASE$(const std::string& s);
+MULTAB_API std::string MCASE$(std::string&& s);
 
 // ---------------------------------------------------------------------------
 // Quoting (multab::basic)
@@ -207,7 +208,7 @@ std::string MCASE$(std::string&& s);
 //
 // Example:
 //   ENC$("abc", 40, 41) == "(abc)";  ENC$("x", 290, 34) == "\"x\""
-std::string ENC$(std::string_view s, int32_t open, int32_t close);
+MULTAB_API std::string ENC$(std::string_view s, int32_t open, int32_t close);
 
 // ---------------------------------------------------------------------------
 // Path splitting (multab::basic)
@@ -231,7 +232,7 @@ constexpr int32_t SPLITPATH_EXTENSION = 16;           // after the last "."
 //   SPLITPATH$("/usr/local/file.tar.gz", 16) == "gz"
 //   SPLITPATH$("file.txt", 8) == "file.txt";  SPLITPATH$("file", 12) == "/file"
 //   SPLITPATH$("a.b/c", 16) == "b/c"
-std::string SPLITPATH$(std::string_view path, int32_t mode);
+MULTAB_API std::string SPLITPATH$(std::string_view path, int32_t mode);
 
 // ---------------------------------------------------------------------------
 // Console output and whole files (multab::basic)
@@ -242,14 +243,14 @@ std::string SPLITPATH$(std::string_view path, int32_t mode);
 // writing.
 
 // The line end that LOADFILE$ puts after every line: "\n".
-extern const char LF[2];
+extern MULTAB_API const char LF[2];
 
 // Writes `text`, zero bytes included, and one line feed to standard output,
 // and flushes it.
 //
 // Example:
 //   PRINT("abc");  // standard output gets "abc\n"
-void PRINT(std::string_view text);
+MULTAB_API void PRINT(std::string_view text);
 
 // The whole file, each line followed by exactly one line feed: a file that
 // ends with a line feed comes back as it is, one whose last line has none
@@ -264,7 +265,7 @@ void PRINT(std::string_view text);
 // Example:
 //   SAVEFILE("a\nb", "notes.txt");
 //   LOADFILE$("notes.txt") == "a\nb\n"
-std::string LOADFILE$(std::string_view name);
+MULTAB_API std::string LOADFILE$(std::string_view name);
 
 // Writes `text` as it is to the file `name`, creating it or replacing what it
 // held. Returns true when every byte was written and the file closed
@@ -288,7 +289,7 @@ std::string LOADFILE$(std::string_view name);
 //
 // Example:
 //   if (!SAVEFILE(report, "out/report.txt")) PRINT("could not save the report");
-bool SAVEFILE(std::string_view text, std::string_view name);
+MULTAB_API bool SAVEFILE(std::string_view text, std::string_view name);
 
 #if !defined(MULTAB_BASIC_ONLY) || defined(MULTAB_MEDIA)
 
@@ -315,17 +316,17 @@ extern "C" int SDL_main(int argc, char** argv);
 // ---------------------------------------------------------------------------
 
 // Frames a second that the pacer allows; read by FPS_Initialize only.
-extern int32_t FPS;
+extern MULTAB_API int32_t FPS;
 
 // Milliseconds a frame: 1000 / FPS, set by FPS_Initialize.
-extern int32_t interval;
+extern MULTAB_API int32_t interval;
 
 // SDL tick before which the next frame may not begin; 0 means "no deadline".
-extern uint32_t NextTick;
+extern MULTAB_API uint32_t NextTick;
 
 // The text last formatted by txtIt, zero-terminated. A file that says
 // `using namespace std` refers to it as ::string.
-extern char string[128];
+extern MULTAB_API char string[128];
 
 // Starts the frame pacer afresh: the next FPS_Fn returns at once, and each
 // one after it waits until `interval` ms have passed since the one before.
@@ -334,13 +335,13 @@ extern char string[128];
 // Example:
 //   FPS_Initialize();
 //   while (running) { draw(); SDL_Flip(screen); FPS_Fn(); }
-void FPS_Initialize();
+MULTAB_API void FPS_Initialize();
 
 // Call once a frame, after it has been shown: sleeps until `interval` ms
 // have passed since the previous call returned. A frame that took longer
 // gets no wait, and the lost time is not made up. Never sleeps longer than
 // `interval`, across the wrap of SDL's 32-bit tick clock too.
-void FPS_Fn();
+MULTAB_API void FPS_Fn();
 
 // Loads a picture with SDL_image and converts it to the display's format.
 // With `colorKey`, pixels of the colour (red, green, blue), each cut to its
@@ -355,28 +356,28 @@ void FPS_Fn();
 //
 // Example:
 //   SDL_Surface* ghost = ImgLoader("ghost.png", true, 255, 0, 255, 128);
-SDL_Surface* ImgLoader(const char* file, bool colorKey, int red, int green, int blue,
-                       int translucency);
+MULTAB_API SDL_Surface* ImgLoader(const char* file, bool colorKey, int red, int green, int blue,
+                                  int translucency);
 
 // ImgLoader(file, true, 0, 0, 0, 0): black is transparent.
 //
 // Example:
 //   SDL_Surface* icon = ImgLoader("./anim/icon.gif");
-SDL_Surface* ImgLoader(const char* file);
+MULTAB_API SDL_Surface* ImgLoader(const char* file);
 
 // ImgLoader(file, true, 255, 255, 255, 0): white is transparent, whatever
 // `flag` says; the second argument only selects this overload.
 //
 // Example:
 //   SDL_Surface* sprite = ImgLoader("sprite.bmp", true);
-SDL_Surface* ImgLoader(const char* file, bool flag);
+MULTAB_API SDL_Surface* ImgLoader(const char* file, bool flag);
 
 // Formats like printf into `string`, replacing what was there. Text past
 // 127 bytes is cut off, so `string` always stays zero-terminated.
 //
 // Example:
 //   txtIt("%2d", 7);  // string holds " 7"
-void txtIt(const char* format, ...) MULTAB_PRINTF_LIKE(1, 2);
+MULTAB_API void txtIt(const char* format, ...) MULTAB_PRINTF_LIKE(1, 2);
 
 #endif  // !MULTAB_BASIC_ONLY || MULTAB_MEDIA
 

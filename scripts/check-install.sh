@@ -4,8 +4,9 @@
 # in, with g++ and clang++ and -Wall -Wextra -Wpedantic -Werror:
 # find_package (multab::basic, and the component media where it was built),
 # pkg-config, add_subdirectory and FetchContent from a git repository of
-# these sources; find_package from the build tree too. Then a shared build: versioned names, and nothing exported
-# but what the header declares. Run by ctest as the test "install".
+# these sources; find_package from the build tree too. Then a shared build:
+# versioned names, nothing exported but what the header declares, and
+# programs that link the shared libraries. Run by ctest as the test "install".
 #   scripts/check-install.sh BUILD_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -100,7 +101,7 @@ grep -q "built without multab::media" "$work/log" || { cat "$work/log" >&2; fail
 # Shared libraries: soname, and only the header's names exported.
 quiet cmake -S "$root" -B "$work/shared" -DBUILD_SHARED_LIBS=ON -DMULTAB_BUILD_TESTS=OFF \
   -DMULTAB_BUILD_MEDIA="$([ "$media" = yes ] && echo ON || echo OFF)"
-quiet cmake --build "$work/shared" -j "$jobs" --target multab_basic $([ "$media" = yes ] && echo multab_media)
+quiet cmake --build "$work/shared" -j "$jobs"
 # Every name that a declaration of the header may give, and the version
 # that sonames carry.
 names=$(grep -v '^ *//' "$root/include/multab.h" | grep -o '[A-Za-z_][A-Za-z_0-9]*\$\?' | sort -u)
@@ -112,9 +113,18 @@ while read -r lib; do
   # by libstdc++'s rules, and the linker adds a few names of its own.
   while read -r symbol; do
     grep -qxF "$symbol" <<<"$names" || fail "$(basename "$lib") exports $symbol, which the header does not declare"
-  done < <(nm -D --defined-only -C "$lib" | cut -d' ' -f3- | sed 's/(.*//' |
+  done < <(nm -D --defined-only -C "$lib" | cut -d' ' -f3- | sed 's/\[abi:[^]]*\]//; s/(.*//' |
     grep -v -E '^(std::|__gnu_cxx::|(_init|_fini|_edata|_end|__bss_start)$)' | sort -u)
   echo "$(basename "$lib"): $soname, exports only declared names" >&2
 done < <(find "$work/shared" -name 'libmultab_*.so')
+quiet cmake --install "$work/shared" --prefix "$work/shared-prefix"
+for cxx in g++ clang++; do
+  consumer "$cxx-shared" "$consumers/basic" "$cxx" -DCMAKE_PREFIX_PATH="$work/shared-prefix"
+  "$work/$cxx-shared/tidy_title" >/dev/null || fail "$cxx: the shared library program's result is wrong"
+  if [ "$media" = yes ]; then
+    consumer "$cxx-shared-media" "$consumers/media" "$cxx" -DCMAKE_PREFIX_PATH="$work/shared-prefix"
+    "$work/$cxx-shared-media/format_cell" >/dev/null || fail "$cxx: the shared media program's result is wrong"
+  fi
+done
 echo "The installed package builds and runs programs with g++ and clang++, by find_package," \
   "pkg-config, add_subdirectory and FetchContent; the shared libraries export the header only." >&2

@@ -5,8 +5,9 @@
 # build without the SSE2 fast paths; then each fuzz target for a bounded time,
 # the window program under valgrind, clang-format and clang-tidy, the web
 # page in headless Chromium with the string tests under Node, and (as root)
-# the tests again on sdl12-compat in a chroot. Each build is a workflow
-# preset of CMakePresets.json.
+# the Debian packages installed in a fresh chroot and the tests again on
+# sdl12-compat in a chroot. Each build is a workflow preset of
+# CMakePresets.json.
 #   scripts/test.sh            all of it
 #   scripts/test.sh --quick    the ordinary build and its tests only
 set -euo pipefail
@@ -31,9 +32,11 @@ if [ "${1:-}" != --quick ]; then
   bash scripts/lint.sh
   bash scripts/web.sh --test
   if [ "$(id -u)" -eq 0 ]; then
+    bash scripts/check-packages.sh
     bash scripts/check-sdl12-compat.sh
   else
-    echo "Skipping the sdl12-compat check: its chroot needs root (sudo scripts/check-sdl12-compat.sh)." >&2
+    echo "Skipping the package and sdl12-compat checks: their chroots need root" \
+      "(sudo scripts/check-packages.sh, sudo scripts/check-sdl12-compat.sh)." >&2
   fi
 fi
 echo "All tests passed." >&2
