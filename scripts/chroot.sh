@@ -60,8 +60,8 @@ chroot_put_source() {
 
 chroot_run() {
   local dir=$1 name pass=(); shift
-  # The caller's limits on parallel jobs hold inside too.
-  for name in CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL FUZZ_SECONDS; do
+  # The caller's terminal and limits on parallel jobs hold inside too.
+  for name in TERM CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL FUZZ_SECONDS; do
     [ -n "${!name:-}" ] && pass+=("$name=${!name}")
   done
   chroot "$dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
