@@ -349,13 +349,17 @@ TEST_F(WindowTest, NoDisplayEndsWithStatusOneAndSaysHowToChooseADriver) {
   struct Case {
     const char* what;
     std::optional<std::string> display, driver;
-    std::vector<std::string> starts;  // the one line starts with one of these
-    bool quiet_stdout;                // SDL's text art drivers write before they can be told apart
+    std::vector<std::string> starts;  // the program's line starts with one of these
+    // False where SDL's fallback drivers write on their own as they are
+    // tried (text art on standard output, Wayland's complaint on standard
+    // error): then only the last line is the program's.
+    bool quiet;
   };
   const Case cases[] = {
       {"no DISPLAY", std::nullopt, std::nullopt, {no_display + "DISPLAY is not set): "}, true},
-      // SDL 1.2 goes on to its text art drivers, which the program turns
-      // down; SDL 2 under sdl12-compat fails to start.
+      // SDL 1.2 goes on to its text art drivers and SDL 2 under
+      // sdl12-compat to drawing offscreen, which the program turns down;
+      // or SDL fails to start.
       {"unreachable DISPLAY",
        ":65000",
        std::nullopt,
@@ -380,11 +384,15 @@ TEST_F(WindowTest, NoDisplayEndsWithStatusOneAndSaysHowToChooseADriver) {
     close(out[1]);
     EXPECT_EQ(WaitExit(pid_, 10), 1);
     std::string printed = ReadPipe(out[0]);
-    if (c.quiet_stdout) {
-      EXPECT_EQ(printed, "");
-    }
     std::string message = ReadFile(StderrPath());
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    if (c.quiet) {
+      EXPECT_EQ(printed, "");
+      EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    } else if (message.size() >= 2) {
+      size_t end = message.find_last_of('\n', message.size() - 2);
+      if (end != std::string::npos) message.erase(0, end + 1);
+    }
+    EXPECT_EQ(message.empty() ? '\0' : message.back(), '\n') << message;
     EXPECT_TRUE(std::any_of(c.starts.begin(), c.starts.end(), [&](const std::string& start) {
       return message.compare(0, start.size(), start) == 0;
     })) << message;
