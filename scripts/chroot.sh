@@ -24,7 +24,13 @@ chroot_make() {
     debootstrap --variant=minbase bookworm "$base.partial" http://deb.debian.org/debian >&2
     mv "$base.partial" "$base"
   fi
-  rm -rf "$dir"
+  # A run that was killed may have left its mounts; removing the tree through
+  # them would remove the machine's /dev.
+  if cut -d' ' -f2 /proc/mounts | grep -q "^$dir/"; then
+    echo "error: something is still mounted under $dir; unmount it first" >&2
+    return 1
+  fi
+  rm -rf --one-file-system "$dir"
   mkdir -p "$(dirname "$dir")"
   cp -a "$base" "$dir"
 }
@@ -53,7 +59,7 @@ chroot_enter() {
 
 chroot_put_source() {
   local dir=$1
-  rm -rf "$dir/src" && mkdir -p "$dir/src"
+  rm -rf --one-file-system "$dir/src" && mkdir -p "$dir/src"
   tar -C "$_chroot_root" --exclude=./build --exclude=./.git --exclude=node_modules -cf - . |
     tar -xf - -C "$dir/src"
 }
