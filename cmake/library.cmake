@@ -1,3 +1,8 @@
+# The language mode of the libraries' own sources: C++23 where the compiler
+# has it, for std::string::resize_and_overwrite, else the newest it has.
+# Their interface stays C++17.
+set(MULTAB_SOURCE_CXX_STANDARD 23)
+
 # multab_library_interface(TARGET DEFINITION): what every multab library
 # gives the code that uses it, and how it is built.
 #   - the header's folder and C++17, which the header needs;
@@ -23,4 +28,18 @@ function(multab_library_interface target definition)
     VERSION ${PROJECT_VERSION}
     # 0.x releases may break the interface from one minor version to the next.
     SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+endfunction()
+
+# multab_basic_part(TARGET SOURCE...): one folder's share of multab::basic,
+# an object library built as the library's own code, whose objects go into
+# multab_basic. The folder links what else it may use to TARGET itself.
+function(multab_basic_part target)
+  add_library(${target} OBJECT ${ARGN})
+  multab_library_interface(${target} MULTAB_BASIC_ONLY)
+  set_target_properties(${target} PROPERTIES
+    CXX_STANDARD ${MULTAB_SOURCE_CXX_STANDARD} CXX_STANDARD_REQUIRED OFF)
+  if(NOT MULTAB_SIMD)
+    target_compile_definitions(${target} PRIVATE MULTAB_NO_SIMD)
+  endif()
+  target_sources(multab_basic PRIVATE $<TARGET_OBJECTS:${target}>)
 endfunction()

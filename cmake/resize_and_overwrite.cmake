@@ -4,8 +4,8 @@
 # slower. Checked in the library's own language mode.
 include(CheckCXXSourceCompiles)
 function(multab_check_resize_and_overwrite)
-  get_target_property(CMAKE_CXX_STANDARD multab_basic CXX_STANDARD)
-  get_target_property(CMAKE_CXX_STANDARD_REQUIRED multab_basic CXX_STANDARD_REQUIRED)
+  set(CMAKE_CXX_STANDARD ${MULTAB_SOURCE_CXX_STANDARD})
+  set(CMAKE_CXX_STANDARD_REQUIRED OFF)
   check_cxx_source_compiles([[
     #include <string>
     #if !defined(__cpp_lib_string_resize_and_overwrite)

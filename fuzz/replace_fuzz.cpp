@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "../strings/checked_size.h"
+#include "checked_size.h"
 #include "fuzz_input.h"
 #include "multab.h"
 

@@ -16,9 +16,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "checked_size.h"
+#include "fill_resized.h"
 #include "multab.h"
-#include "strings/checked_size.h"
-#include "strings/fill_resized.h"
 
 const char LF[2] = "\n";
 

@@ -1,7 +1,7 @@
 // Resizing a string and filling the new room without zeroing it first.
 
-#ifndef MULTAB_STRINGS_FILL_RESIZED_H
-#define MULTAB_STRINGS_FILL_RESIZED_H
+#ifndef MULTAB_INTERNAL_FILL_RESIZED_H
+#define MULTAB_INTERNAL_FILL_RESIZED_H
 
 #include <cstddef>
 #include <string>
@@ -24,4 +24,4 @@ void FillResized(std::string& s, size_t size, Fill fill) {
 
 }  // namespace multab_internal
 
-#endif  // MULTAB_STRINGS_FILL_RESIZED_H
+#endif  // MULTAB_INTERNAL_FILL_RESIZED_H

@@ -1,8 +1,8 @@
 // Result sizes, checked against what a string can hold before anything is
 // allocated or written.
 
-#ifndef MULTAB_STRINGS_CHECKED_SIZE_H
-#define MULTAB_STRINGS_CHECKED_SIZE_H
+#ifndef MULTAB_INTERNAL_CHECKED_SIZE_H
+#define MULTAB_INTERNAL_CHECKED_SIZE_H
 
 #include <cstddef>
 #include <cstdint>
@@ -39,4 +39,4 @@ inline size_t CheckedGrownSize(size_t length, size_t matches, size_t growth, con
 
 }  // namespace multab_internal
 
-#endif  // MULTAB_STRINGS_CHECKED_SIZE_H
+#endif  // MULTAB_INTERNAL_CHECKED_SIZE_H
