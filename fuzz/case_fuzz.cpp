@@ -24,5 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mixed[i] = static_cast<char>(m);
   }
   if (LCASE$(s) != lower || UCASE$(s) != upper || MCASE$(s) != mixed) std::abort();
+  // The moved-in overloads, which work in their argument's buffer.
+  if (LCASE$(std::string(s)) != lower || UCASE$(std::string(s)) != upper ||
+      MCASE$(std::string(s)) != mixed) {
+    std::abort();
+  }
   return 0;
 }

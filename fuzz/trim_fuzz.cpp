@@ -17,5 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string right = s.substr(0, end);
   std::string both = begin < end ? s.substr(begin, end - begin) : std::string();
   if (LTRIM$(s) != left || RTRIM$(s) != right || TRIM$(s) != both) std::abort();
+  // The moved-in overloads, which work in their argument's buffer.
+  if (LTRIM$(std::string(s)) != left || RTRIM$(std::string(s)) != right ||
+      TRIM$(std::string(s)) != both) {
+    std::abort();
+  }
   return 0;
 }
