@@ -68,6 +68,27 @@ int ReportNoDisplay(const char* why) {
   return 1;
 }
 
+constexpr bool IsXSystem() {
+#if defined(__unix__) && !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Sets SDL_VIDEODRIVER for SDL's start-up, or removes it again (null).
+void SetVideoDriver(const char* name) {
+#if defined(__unix__) || defined(__APPLE__)
+  if (name != nullptr) {
+    setenv("SDL_VIDEODRIVER", name, 1);
+  } else {
+    unsetenv("SDL_VIDEODRIVER");
+  }
+#else
+  (void)name;
+#endif
+}
+
 // Whether SDL, left to choose, settled on a driver that shows nothing in a
 // window; it is asked only once the video has started.
 bool StartedWithoutDisplay(char* driver, int size) {
@@ -143,17 +164,25 @@ int SetUp(Window& window) {
                  TTF_GetError());
     return 1;
   }
-#if defined(__unix__) && !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
-  // X is the window system here; without DISPLAY, SDL would go on to the
-  // text art drivers, which take over the terminal before they can be told
-  // apart.
+  // X is the window system here. Left to choose, SDL goes on from an X
+  // display that it can't reach to its text art drivers, which take over
+  // the terminal, or end the process when there is none, before they can be
+  // told apart; so unless the user chose a driver, SDL is asked for X alone.
+  const bool x_only = IsXSystem() && !VideoDriverChosen();
   const char* x_display = std::getenv("DISPLAY");
-  if (!VideoDriverChosen() && (x_display == nullptr || *x_display == '\0')) {
+  if (x_only && (x_display == nullptr || *x_display == '\0')) {
     return ReportNoDisplay("DISPLAY is not set");
   }
-#endif
   std::atexit(SDL_Quit);
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+  if (x_only) SetVideoDriver("x11");
+  const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+  if (x_only) SetVideoDriver(nullptr);
+  if (!started && x_only) {
+    std::string why =
+        std::string("the X display ") + x_display + " can't be opened: " + SDL_GetError();
+    return ReportNoDisplay(why.c_str());
+  }
+  if (!started) {
     std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     return 1;
   }

@@ -349,32 +349,19 @@ TEST_F(WindowTest, NoDisplayEndsWithStatusOneAndSaysHowToChooseADriver) {
   struct Case {
     const char* what;
     std::optional<std::string> display, driver;
-    std::vector<std::string> starts;  // the program's line starts with one of these
-    // False where SDL's fallback drivers write on their own as they are
-    // tried (text art on standard output, Wayland's complaint on standard
-    // error): then only the last line is the program's.
-    bool quiet;
+    std::string start;  // how the program's one line begins
   };
   const Case cases[] = {
-      {"no DISPLAY", std::nullopt, std::nullopt, {no_display + "DISPLAY is not set): "}, true},
-      // SDL 1.2 goes on to its text art drivers and SDL 2 under
-      // sdl12-compat to drawing offscreen, which the program turns down;
-      // or SDL fails to start.
-      {"unreachable DISPLAY",
-       ":65000",
-       std::nullopt,
-       {no_display + "SDL reached no window system", "Couldn't initialize SDL: "},
-       false},
-      {"unknown driver",
-       std::nullopt,
-       "no-such-driver",
-       {"Couldn't initialize SDL: " + SdlInitError("no-such-driver") + "\n"},
-       true},
-      {"x11 without DISPLAY",
-       std::nullopt,
-       "x11",
-       {"Couldn't initialize SDL: " + SdlInitError("x11") + "\n"},
-       true},
+      {"no DISPLAY", std::nullopt, std::nullopt, no_display + "DISPLAY is not set): "},
+      // Asked for X alone, SDL fails to start instead of going on to its
+      // text art drivers (SDL 1.2), which end the process where there is no
+      // terminal, or to drawing offscreen (SDL 2 under sdl12-compat).
+      {"unreachable DISPLAY", ":65000", std::nullopt,
+       no_display + "the X display :65000 can't be opened: "},
+      {"unknown driver", std::nullopt, "no-such-driver",
+       "Couldn't initialize SDL: " + SdlInitError("no-such-driver") + "\n"},
+      {"x11 without DISPLAY", std::nullopt, "x11",
+       "Couldn't initialize SDL: " + SdlInitError("x11") + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -383,19 +370,11 @@ TEST_F(WindowTest, NoDisplayEndsWithStatusOneAndSaysHowToChooseADriver) {
     Start(Assets::kAll, {{"DISPLAY", c.display}, {"SDL_VIDEODRIVER", c.driver}}, out[1]);
     close(out[1]);
     EXPECT_EQ(WaitExit(pid_, 10), 1);
-    std::string printed = ReadPipe(out[0]);
+    EXPECT_EQ(ReadPipe(out[0]), "");
     std::string message = ReadFile(StderrPath());
-    if (c.quiet) {
-      EXPECT_EQ(printed, "");
-      EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    } else if (message.size() >= 2) {
-      size_t end = message.find_last_of('\n', message.size() - 2);
-      if (end != std::string::npos) message.erase(0, end + 1);
-    }
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_EQ(message.empty() ? '\0' : message.back(), '\n') << message;
-    EXPECT_TRUE(std::any_of(c.starts.begin(), c.starts.end(), [&](const std::string& start) {
-      return message.compare(0, start.size(), start) == 0;
-    })) << message;
+    EXPECT_EQ(message.compare(0, c.start.size(), c.start), 0) << message;
     if (message.compare(0, no_display.size(), no_display) == 0) {
       ASSERT_GE(message.size(), how.size()) << message;
       EXPECT_EQ(message.substr(message.size() - how.size()), how) << message;
