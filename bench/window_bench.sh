@@ -11,9 +11,7 @@ source "$root/scripts/deps.sh"
 need_packages "${BUILD_PACKAGES[@]}" xvfb
 
 build=$root/build/bench
-cmake -S "$root" -B "$build" -DMULTAB_BUILD_TESTS=OFF -DMULTAB_BUILD_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target multab flip_counter -j "$(nproc)" >/dev/null
+(cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench --target multab flip_counter >/dev/null)
 
 source "$root/scripts/xvfb.sh"
 work=$(mktemp -d)
