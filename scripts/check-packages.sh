@@ -11,7 +11,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-$root/build/package-root}
 source "$root/scripts/deps.sh"
-need_packages "${BUILD_PACKAGES[@]}" dpkg-dev
+# cpack reads the program's libraries with dpkg-shlibdeps and file.
+need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file
 source "$root/scripts/chroot.sh"
 
 cd "$root"
