@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "multab.h"
+#include "reference.h"
 
 #if MULTAB_BENCH_ABSL
 #include <absl/strings/ascii.h>
@@ -80,20 +81,10 @@ const std::string& Sparse() {
 
 const std::string kNoMatchNeedle = std::string(63, 'a') + "b";
 
-// The definition's own algorithm: one std::string::replace per match.
-std::string LiteralReplace(std::string text, const std::string& search,
-                           const std::string& replacement) {
-  for (size_t p = text.find(search); p != std::string::npos;
-       p = text.find(search, p + replacement.size())) {
-    text.replace(p, search.size(), replacement);
-  }
-  return text;
-}
-
-int32_t LiteralInstr(std::string s, std::string t, uint64_t start) {
-  if (s.empty() || t.empty() || start > s.size()) return 0;
-  size_t p = s.find(t, start);
-  return p == std::string::npos ? -1 : static_cast<int32_t>(p);
+// The plain search on copies of its arguments, as a function that takes
+// its strings by value makes them.
+int64_t LiteralInstr(std::string s, std::string t, uint64_t start) {
+  return multab_reference::Instr(s, t, start);
 }
 
 std::string LiteralEnc(std::string s, int32_t open, int32_t close) {
@@ -164,7 +155,7 @@ void RegisterReplace() {
     benchmark::RegisterBenchmark(("replace/literal" + base).c_str(), [&w](benchmark::State& s) {
       std::string prefix = w.text->substr(0, w.literal_bytes);
       Run(s, prefix.size(), [&] {
-        std::string r = LiteralReplace(prefix, w.search, w.replacement);
+        std::string r = multab_reference::Replace(prefix, w.search, w.replacement);
         benchmark::DoNotOptimize(r.data());
       });
     });
@@ -341,11 +332,7 @@ void RegisterCase() {
   reg("case/absl/upper", [](const std::string& t) { return absl::AsciiStrToUpper(t); });
   reg("case/absl/lower", [](const std::string& t) { return absl::AsciiStrToLower(t); });
 #endif
-  reg("case/literal/upper", [](const std::string& t) {
-    std::string r = t;
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-  });
+  reg("case/literal/upper", [](const std::string& t) { return multab_reference::Upper(t); });
 }
 
 void RegisterTrim() {

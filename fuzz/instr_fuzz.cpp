@@ -9,6 +9,7 @@
 
 #include "fuzz_input.h"
 #include "multab.h"
+#include "reference.h"
 
 namespace {
 
@@ -52,14 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string t = TakeString(data, size, 80);
   std::string s = TakeRest(data, size);
 
-  int32_t expected;
-  if (s.empty() || t.empty() || start > s.size()) {
-    expected = 0;
-  } else {
-    size_t p = s.find(t, start);
-    expected = p == std::string::npos ? -1 : static_cast<int32_t>(p);
-  }
-  if (INSTR(s, t, start) != expected) std::abort();
+  if (INSTR(s, t, start) != multab_reference::Instr(s, t, start)) std::abort();
 
   // The first bytes of the text pick a start within 64 KiB on either side
   // of INT32_MAX, or past the end.

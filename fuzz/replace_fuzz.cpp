@@ -8,6 +8,7 @@
 #include "checked_size.h"
 #include "fuzz_input.h"
 #include "multab.h"
+#include "reference.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string replacement = TakeString(data, size, 12);
   std::string text = TakeRest(data, size);
 
-  std::string expected = text;
-  if (!search.empty()) {
-    for (size_t p = expected.find(search); p != std::string::npos;
-         p = expected.find(search, p + replacement.size())) {
-      expected.replace(p, search.size(), replacement);
-    }
-  }
+  const std::string expected = multab_reference::Replace(text, search, replacement);
   if (REPLACE$(text, search, replacement) != expected) std::abort();
   // The same with spare capacity, which takes the in-place path.
   std::string roomy = text;

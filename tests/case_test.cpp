@@ -4,6 +4,7 @@
 #include <random>
 
 #include "multab.h"
+#include "reference.h"
 
 namespace {
 
@@ -26,12 +27,14 @@ TEST(Case, EveryByteMapsAsInTheCLocale) {
   for (size_t offset = 0; offset < 17; ++offset) {
     std::string s = std::string(offset, '.') + all;
     std::string lower = LCASE$(s), upper = UCASE$(s);
+    const std::string expected_lower = multab_reference::Lower(s),
+                      expected_upper = multab_reference::Upper(s);
     ASSERT_EQ(lower.size(), s.size());
     ASSERT_EQ(upper.size(), s.size());
     for (size_t i = 0; i < s.size(); ++i) {
       int c = static_cast<unsigned char>(s[i]);
-      EXPECT_EQ(static_cast<unsigned char>(lower[i]), std::tolower(c)) << c;
-      EXPECT_EQ(static_cast<unsigned char>(upper[i]), std::toupper(c)) << c;
+      EXPECT_EQ(lower[i], expected_lower[i]) << c;
+      EXPECT_EQ(upper[i], expected_upper[i]) << c;
     }
   }
 }
@@ -77,18 +80,7 @@ TEST(Case, MixedCaseAgreesWithTheByteRulesOnLongValues) {
     std::string s(random() % 300, ' ');
     for (char& c : s)
       c = round % 2 ? alphabet[random() % alphabet.size()] : static_cast<char>(random());
-    std::string expected = s;
-    bool in_word = false;
-    for (char& ch : expected) {
-      int c = std::tolower(static_cast<unsigned char>(ch));
-      if (std::isspace(c) || std::ispunct(c)) in_word = false;
-      if (!in_word && std::isalpha(c)) {
-        c = std::toupper(c);
-        in_word = true;
-      }
-      ch = static_cast<char>(c);
-    }
-    ASSERT_EQ(MCASE$(s), expected) << round;
+    ASSERT_EQ(MCASE$(s), multab_reference::Mixed(s)) << round;
   }
 }
 

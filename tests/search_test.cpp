@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "multab.h"
+#include "reference.h"
 
 namespace {
 
@@ -102,11 +103,9 @@ TEST(Instr, AgreesWithStdFindOnRandomText) {
     for (char& c : t) c = static_cast<char>('a' + random() % 2);
     if (round % 3 == 0) s.insert(random() % (s.size() + 1), t);
     uint64_t start = s.empty() ? 0 : random() % s.size();
-    size_t expected = s.find(t, start);
     int32_t got = INSTR(s, t, start);
     if (s.empty()) continue;
-    EXPECT_EQ(got, expected == std::string::npos ? -1 : static_cast<int32_t>(expected))
-        << s << " / " << t << " from " << start;
+    EXPECT_EQ(got, multab_reference::Instr(s, t, start)) << s << " / " << t << " from " << start;
   }
 }
 
@@ -170,12 +169,8 @@ TEST(Replace, AgreesWithStepByStepReplacement) {
         replacement(random() % 7, 'c');
     for (char& c : text) c = static_cast<char>('a' + random() % 2);
     for (char& c : search) c = static_cast<char>('a' + random() % 2);
-    std::string expected = text;
-    for (size_t p = expected.find(search); p != std::string::npos;
-         p = expected.find(search, p + replacement.size())) {
-      expected.replace(p, search.size(), replacement);
-    }
-    EXPECT_EQ(REPLACE$(text, search, replacement), expected)
+    EXPECT_EQ(REPLACE$(text, search, replacement),
+              multab_reference::Replace(text, search, replacement))
         << text << " / " << search << " / " << replacement;
   }
 }

@@ -1,0 +1,66 @@
+#include "reference.h"
+
+#include <cctype>
+
+namespace multab_reference {
+
+namespace {
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::string Replace(std::string text, const std::string& search, const std::string& replacement) {
+  if (search.empty()) return text;
+  for (size_t p = text.find(search); p != std::string::npos;
+       p = text.find(search, p + replacement.size())) {
+    text.replace(p, search.size(), replacement);
+  }
+  return text;
+}
+
+int64_t Instr(const std::string& s, const std::string& t, uint64_t start) {
+  if (s.empty() || t.empty() || start > s.size()) return 0;
+  size_t p = s.find(t, start);
+  return p == std::string::npos ? -1 : static_cast<int64_t>(p);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string Mixed(std::string s) {
+  bool in_word = false;
+  for (char& ch : s) {
+    int c = std::tolower(static_cast<unsigned char>(ch));
+    if (std::isspace(c) || std::ispunct(c)) in_word = false;
+    if (!in_word && std::isalpha(c)) {
+      c = std::toupper(c);
+      in_word = true;
+    }
+    ch = static_cast<char>(c);
+  }
+  return s;
+}
+
+std::string LeftTrim(const std::string& s) {
+  size_t begin = 0;
+  while (begin < s.size() && IsSpace(s[begin])) ++begin;
+  return s.substr(begin);
+}
+
+std::string RightTrim(const std::string& s) {
+  size_t end = s.size();
+  while (end > 0 && IsSpace(s[end - 1])) --end;
+  return s.substr(0, end);
+}
+
+std::string Trim(const std::string& s) { return RightTrim(LeftTrim(s)); }
+
+}  // namespace multab_reference

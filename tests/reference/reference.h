@@ -1,0 +1,39 @@
+// The plain algorithms of the string functions, one obvious loop each on the
+// C library's "C" locale classes: what the tests and fuzz targets check the
+// library against and what the benchmarks measure it beside. Not a part of
+// the library.
+
+#ifndef MULTAB_TESTS_REFERENCE_REFERENCE_H
+#define MULTAB_TESTS_REFERENCE_REFERENCE_H
+
+#include <cstdint>
+#include <string>
+
+namespace multab_reference {
+
+// One std::string::replace per match, each search starting after the
+// replacement before it; an empty search replaces nothing.
+std::string Replace(std::string text, const std::string& search, const std::string& replacement);
+
+// std::string::find from `start`, with INSTR's results for what it does not
+// search: 0 for an empty string or needle or a start past the end, and -1
+// for no match.
+int64_t Instr(const std::string& s, const std::string& t, uint64_t start);
+
+// toupper and tolower on every byte.
+std::string Upper(std::string s);
+std::string Lower(std::string s);
+
+// Every byte lowered, then the first letter after the start, after white
+// space or after punctuation raised: digits neither start nor end a word.
+std::string Mixed(std::string s);
+
+// The string without the white space (isspace) at its start, at its end, or
+// at both.
+std::string LeftTrim(const std::string& s);
+std::string RightTrim(const std::string& s);
+std::string Trim(const std::string& s);
+
+}  // namespace multab_reference
+
+#endif  // MULTAB_TESTS_REFERENCE_REFERENCE_H
