@@ -1,7 +1,8 @@
 // The string library side by side with its limits (a memcpy or memchr of the
-// same bytes), the plain algorithm that each function is defined by, and
-// peer libraries where they are installed. bench/strings_ratios.py turns
-// the timings into the ratios that the README quotes.
+// same bytes), the plain loops that the tests check it against
+// (tests/reference/), and peer libraries where they are installed.
+// bench/strings_ratios.py turns the timings into the ratios that the README
+// quotes.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>

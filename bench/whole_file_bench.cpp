@@ -69,7 +69,8 @@ std::string ZeroFilledRead(const std::string& path) {
   return s;
 }
 
-// The line-by-line loop that LOADFILE$ is defined by.
+// The plain loop for what LOADFILE$ returns: each line read with
+// std::getline and a line feed after it, the last one too.
 std::string GetlineLoop(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string result, line;

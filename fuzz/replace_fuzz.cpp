@@ -1,4 +1,4 @@
-// REPLACE$ against the one-replacement-at-a-time loop it is defined by; and
+// REPLACE$ against the plain one-replacement-at-a-time loop; and
 // the size of a grown result, which must throw rather than wrap around,
 // against arithmetic that cannot overflow.
 

@@ -1,5 +1,5 @@
-// LTRIM$, RTRIM$ and TRIM$ against the definition: white space by isspace in
-// the "C" locale, off one end or both.
+// LTRIM$, RTRIM$ and TRIM$ against the plain loops: white space by isspace
+// in the "C" locale, off one end or both.
 
 #include <cstdlib>
 
