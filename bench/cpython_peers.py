@@ -1,38 +1,38 @@
 """CPython's bytes methods on the workloads of strings_bench, for the ratios.
 
-Usage: cpython_peers.py DIR   (DIR holds english.txt and sparse.txt from
-strings_bench --dump DIR). Prints one JSON object: name -> seconds.
+Usage: cpython_peers.py DIR   (DIR holds the workloads that strings_bench
+--dump DIR writes). Prints one JSON object: name -> [seconds, bytes of input].
 """
 import json
 import sys
 import time
 
 
-def best(fn, rounds=5):
+def best(text, fn, rounds=5):
+    """The fastest of a few runs of fn on text, and the size of text."""
     times = []
     for _ in range(rounds):
         start = time.perf_counter()
-        fn()
+        fn(text)
         times.append(time.perf_counter() - start)
-    return min(times)
+    return [min(times), len(text)]
 
 
 def main():
     folder = sys.argv[1]
-    english = open(folder + "/english.txt", "rb").read()
-    sparse = open(folder + "/sparse.txt", "rb").read()
-    all_a = b"a" * (8 << 20)
-    needle = b"a" * 63 + b"b"
+    read = lambda name: open(f"{folder}/{name}.txt", "rb").read()
+    english, sparse, all_a, needle = (read(name) for name in
+                                      ["english", "sparse", "all_a", "no_match_needle"])
     haystack = all_a + needle
     results = {
-        "replace/cpython/equal": best(lambda: english.replace(b"the", b"THE")),
-        "replace/cpython/dense_growing": best(lambda: english.replace(b" ", b"  ")),
-        "replace/cpython/shrinking": best(lambda: english.replace(b", ", b",")),
-        "replace/cpython/sparse_growing": best(lambda: sparse.replace(b"QQQ", b"QQQQ")),
-        "replace/cpython/no_match": best(lambda: all_a.replace(needle, b"x")),
-        "instr/cpython/a63b": best(lambda: haystack.find(needle)),
-        "case/cpython/upper": best(lambda: english.upper()),
-        "case/cpython/mixed": best(lambda: english.title()),
+        "replace/cpython/equal": best(english, lambda t: t.replace(b"the", b"THE")),
+        "replace/cpython/dense_growing": best(english, lambda t: t.replace(b" ", b"  ")),
+        "replace/cpython/shrinking": best(english, lambda t: t.replace(b", ", b",")),
+        "replace/cpython/sparse_growing": best(sparse, lambda t: t.replace(b"QQQ", b"QQQQ")),
+        "replace/cpython/no_match": best(all_a, lambda t: t.replace(needle, b"x")),
+        "instr/cpython/a63b": best(haystack, lambda t: t.find(needle)),
+        "case/cpython/upper": best(english, lambda t: t.upper()),
+        "case/cpython/mixed": best(english, lambda t: t.title()),
     }
     json.dump(results, sys.stdout)
 

@@ -29,8 +29,8 @@
 
 namespace {
 
-constexpr size_t kText = 32 << 20;
-constexpr size_t kAs = 8 << 20;
+constexpr size_t kEnglishSize = 32 << 20;
+constexpr size_t kAllASize = 8 << 20;
 
 // Words in rough English proportions, with sentence capitals, commas,
 // full stops and line breaks.
@@ -61,12 +61,12 @@ std::string MakeEnglish(size_t size) {
 }
 
 const std::string& English() {
-  static const std::string text = MakeEnglish(kText);
+  static const std::string text = MakeEnglish(kEnglishSize);
   return text;
 }
 
 const std::string& AllA() {
-  static const std::string text(kAs, 'a');
+  static const std::string text(kAllASize, 'a');
   return text;
 }
 
@@ -127,11 +127,11 @@ struct ReplaceWorkload {
 
 void RegisterReplace() {
   static const ReplaceWorkload workloads[] = {
-      {"equal", &English(), "the", "THE", kText},
+      {"equal", &English(), "the", "THE", kEnglishSize},
       {"dense_growing", &English(), " ", "  ", 256 << 10},
       {"shrinking", &English(), ", ", ",", 1 << 20},
-      {"sparse_growing", &Sparse(), "QQQ", "QQQQ", kText},
-      {"no_match", &AllA(), kNoMatchNeedle, "x", kAs},
+      {"sparse_growing", &Sparse(), "QQQ", "QQQQ", kEnglishSize},
+      {"no_match", &AllA(), kNoMatchNeedle, "x", kAllASize},
   };
   for (const ReplaceWorkload& w : workloads) {
     std::string base = std::string("/") + w.name;
@@ -183,10 +183,10 @@ void RegisterInstr() {
   // A 43-byte needle 4 KiB before the end of the English text.
   static const std::string needle43 = English().substr(English().size() - 4096, 43);
   benchmark::RegisterBenchmark("instr/multab/needle43", [](benchmark::State& s) {
-    Run(s, kText, [] { benchmark::DoNotOptimize(INSTR(English(), needle43, 0)); });
+    Run(s, kEnglishSize, [] { benchmark::DoNotOptimize(INSTR(English(), needle43, 0)); });
   });
   benchmark::RegisterBenchmark("instr/literal/needle43", [](benchmark::State& s) {
-    Run(s, kText, [] { benchmark::DoNotOptimize(LiteralInstr(English(), needle43, 0)); });
+    Run(s, kEnglishSize, [] { benchmark::DoNotOptimize(LiteralInstr(English(), needle43, 0)); });
   });
 
   // "a" x 63 then "b", at the very end of all-"a" text.
@@ -228,16 +228,16 @@ const std::string kAbsent19 = "the windows of time";
 
 void RegisterAbsent() {
   benchmark::RegisterBenchmark("instr/multab/absent19", [](benchmark::State& s) {
-    Run(s, kText, [] { benchmark::DoNotOptimize(INSTR(English(), kAbsent19, 0)); });
+    Run(s, kEnglishSize, [] { benchmark::DoNotOptimize(INSTR(English(), kAbsent19, 0)); });
   });
   benchmark::RegisterBenchmark("instr/memmem/absent19", [](benchmark::State& s) {
-    Run(s, kText, [] {
+    Run(s, kEnglishSize, [] {
       benchmark::DoNotOptimize(
           memmem(English().data(), English().size(), kAbsent19.data(), kAbsent19.size()));
     });
   });
   benchmark::RegisterBenchmark("instr/std_find/absent19", [](benchmark::State& s) {
-    Run(s, kText, [] { benchmark::DoNotOptimize(English().find(kAbsent19)); });
+    Run(s, kEnglishSize, [] { benchmark::DoNotOptimize(English().find(kAbsent19)); });
   });
 }
 
@@ -304,13 +304,13 @@ void RegisterPerCall() {
 
 void RegisterReverse() {
   benchmark::RegisterBenchmark("reverse/multab/english", [](benchmark::State& s) {
-    Run(s, kText, [] {
+    Run(s, kEnglishSize, [] {
       std::string r = REVERSE$(English());
       benchmark::DoNotOptimize(r.data());
     });
   });
   benchmark::RegisterBenchmark("reverse/literal/english", [](benchmark::State& s) {
-    Run(s, kText, [] {
+    Run(s, kEnglishSize, [] {
       std::string r(English().rbegin(), English().rend());
       benchmark::DoNotOptimize(r.data());
     });
@@ -320,7 +320,7 @@ void RegisterReverse() {
 void RegisterCase() {
   auto reg = [](const char* name, std::function<std::string(const std::string&)> f) {
     benchmark::RegisterBenchmark(name, [f](benchmark::State& s) {
-      Run(s, kText, [&] {
+      Run(s, kEnglishSize, [&] {
         std::string r = f(English());
         benchmark::DoNotOptimize(r.data());
       });
@@ -337,7 +337,7 @@ void RegisterCase() {
 }
 
 void RegisterTrim() {
-  static const std::string padded = " \t\n " + English().substr(0, kText - 8) + " \r\n ";
+  static const std::string padded = " \t\n " + English().substr(0, kEnglishSize - 8) + " \r\n ";
   auto reg = [](const char* name, std::function<std::string(const std::string&)> f) {
     benchmark::RegisterBenchmark(name, [f](benchmark::State& s) {
       Run(s, padded.size(), [&] {
@@ -392,13 +392,13 @@ void RegisterTrim() {
 
 void RegisterEnc() {
   benchmark::RegisterBenchmark("enc/multab/quote", [](benchmark::State& s) {
-    Run(s, kText, [] {
+    Run(s, kEnglishSize, [] {
       std::string r = ENC$(English(), 34, 34);
       benchmark::DoNotOptimize(r.data());
     });
   });
   benchmark::RegisterBenchmark("enc/literal/quote", [](benchmark::State& s) {
-    Run(s, kText, [] {
+    Run(s, kEnglishSize, [] {
       std::string r = LiteralEnc(English(), 34, 34);
       benchmark::DoNotOptimize(r.data());
     });
@@ -421,8 +421,11 @@ int main(int argc, char** argv) {
   // --dump DIR writes the workloads for peers in other languages and stops.
   if (argc == 3 && std::string(argv[1]) == "--dump") {
     std::string dir = argv[2];
-    return SAVEFILE(English(), dir + "/english.txt") && SAVEFILE(Sparse(), dir + "/sparse.txt") ? 0
-                                                                                                : 1;
+    return SAVEFILE(English(), dir + "/english.txt") && SAVEFILE(Sparse(), dir + "/sparse.txt") &&
+                   SAVEFILE(AllA(), dir + "/all_a.txt") &&
+                   SAVEFILE(kNoMatchNeedle, dir + "/no_match_needle.txt")
+               ? 0
+               : 1;
   }
   RegisterLimits();
   RegisterReplace();

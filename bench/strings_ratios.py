@@ -31,9 +31,7 @@ with tempfile.TemporaryDirectory() as folder:
     try:
         peers = subprocess.run([sys.executable, os.path.join(here, "cpython_peers.py"), folder],
                                check=True, capture_output=True, text=True).stdout
-        for name, seconds in json.loads(peers).items():
-            times[name] = seconds
-            size = (8 << 20) + 64 if "a63b" in name else (8 << 20) if "no_match" in name else 32 << 20
+        for name, (seconds, size) in json.loads(peers).items():
             times[name + "#mbps"] = size / seconds / 1e6
     except (OSError, subprocess.CalledProcessError) as error:
         print("CPython peers skipped:", error, file=sys.stderr)

@@ -11,6 +11,7 @@
 
 namespace multab_internal {
 
+// Each class a bit of its own, so that one mask tests for several classes.
 enum ByteClass : uint8_t { kOther = 0, kLetter = 1, kSpace = 2, kPunct = 4 };
 
 constexpr std::array<uint8_t, 256> MakeByteClasses() {

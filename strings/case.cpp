@@ -1,7 +1,5 @@
 // LCASE$, UCASE$ and MCASE$.
 
-#include <cstring>
-
 #include "byte_class.h"
 #include "fill_resized.h"
 #include "multab.h"
@@ -11,6 +9,8 @@ namespace {
 
 using multab_internal::kByteClass;
 using multab_internal::kLetter;
+using multab_internal::kPunct;
+using multab_internal::kSpace;
 #if MULTAB_SSE2
 using multab_internal::InRange;
 #endif
@@ -74,7 +74,7 @@ void MixedCase(char* dst, const char* src, const size_t n) {
     auto c = static_cast<unsigned char>(src[i]);
     if (static_cast<unsigned char>(c - 'A') < 26) c ^= 0x20;
     uint8_t cls = kByteClass[c];
-    if (cls > kLetter) in_word = false;  // white space or punctuation
+    if ((cls & (kSpace | kPunct)) != 0) in_word = false;
     if (cls == kLetter && !in_word) {
       c ^= 0x20;
       in_word = true;

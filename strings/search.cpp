@@ -148,7 +148,7 @@ char* ReplaceByteInto(char* write, const char* read, const char* end, char from,
 // Gives `fill` a buffer of `size` bytes plus `slack` and returns it as a
 // string of `size` bytes.
 template <typename Fill>
-std::string Build(size_t size, size_t slack, Fill fill) {
+std::string FilledString(size_t size, size_t slack, Fill fill) {
   std::string out;
   multab_internal::FillResized(out, size + slack, [&](char* p) {
     fill(p);
@@ -162,11 +162,11 @@ std::string Build(size_t size, size_t slack, Fill fill) {
 std::string GrownCopy(const char* read, size_t length, size_t grown, std::string_view search,
                       std::string_view replacement, const FirstMatches& first, size_t matches) {
   if (search.size() == 1 && replacement.size() <= 8) {
-    return Build(grown, 16, [&](char* out) {
+    return FilledString(grown, 16, [&](char* out) {
       ReplaceByteInto(out, read, read + length, search[0], replacement);
     });
   }
-  return Build(grown, 0, [&](char* out) {
+  return FilledString(grown, 0, [&](char* out) {
     ReplaceCountedInto(out, read, read + length, search, replacement, first, matches);
   });
 }

@@ -10,12 +10,14 @@ using multab_internal::IsSpace;
 
 namespace {
 
-size_t LeadingSpace(const std::string& s, size_t end) {
+// Where the text of s[0, end) starts: past its leading white space.
+size_t StartOfText(const std::string& s, size_t end) {
   size_t i = 0;
   while (i < end && IsSpace(static_cast<unsigned char>(s[i]))) ++i;
   return i;
 }
 
+// Where the text of `s` ends: before its trailing white space.
 size_t EndOfText(const std::string& s) {
   size_t n = s.size();
   while (n > 0 && IsSpace(static_cast<unsigned char>(s[n - 1]))) --n;
@@ -54,7 +56,7 @@ bool ShortBounds(const std::string&, size_t&, size_t&) { return false; }
 void Bounds(const std::string& s, size_t& begin, size_t& end) {
   if (!ShortBounds(s, begin, end)) {
     end = EndOfText(s);
-    begin = LeadingSpace(s, end);
+    begin = StartOfText(s, end);
   }
 }
 
@@ -63,13 +65,13 @@ void Bounds(const std::string& s, size_t& begin, size_t& end) {
 // The const overloads copy only what they keep, straight from the caller's
 // string.
 std::string LTRIM$(const std::string& s) {
-  const size_t begin = LeadingSpace(s, s.size());
+  const size_t begin = StartOfText(s, s.size());
   return std::string(s.data() + begin, s.size() - begin);
 }
 
 std::string LTRIM$(std::string&& s) {
   size_t end = s.size();
-  Keep(s, LeadingSpace(s, end), end);
+  Keep(s, StartOfText(s, end), end);
   return std::move(s);
 }
 
