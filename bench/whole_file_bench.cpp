@@ -150,6 +150,15 @@ int main(int argc, char** argv) {
     benchmark::DoNotOptimize(write(fd, copy.data(), copy.size()));
     close(fd);
   });
+  // The same safe replace by hand: a new file beside the old one, one
+  // write() and a rename over the old one, which is kept whole until then.
+  const std::string beside = (dir / ".saved.new").string();
+  Register("save/write_and_rename/64MiB", text.size(), [=] {
+    int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    benchmark::DoNotOptimize(write(fd, text.data(), text.size()));
+    close(fd);
+    rename(beside.c_str(), out.c_str());
+  });
   Register("save/multab/64MiB", text.size(),
            [=] { benchmark::DoNotOptimize(SAVEFILE(text, out)); });
 
@@ -171,7 +180,10 @@ int main(int argc, char** argv) {
         ratio("load/zero_filled/" + f.name, "load/raw_read/" + f.name),
         ratio("load/getline/" + f.name, "load/raw_read/" + f.name));
   }
-  std::printf("  %-20s SAVEFILE %.2fx its copy plus one write()   (target <= 1.1)\n", "64MiB",
-              ratio("save/multab/64MiB", "save/copy_and_write/64MiB"));
+  std::printf(
+      "  %-20s SAVEFILE %.2fx a new file, one write() and a rename   (target <= 1.1)"
+      "   %.2fx a copy plus one write() in place\n",
+      "64MiB", ratio("save/multab/64MiB", "save/write_and_rename/64MiB"),
+      ratio("save/multab/64MiB", "save/copy_and_write/64MiB"));
   fs::remove_all(dir);
 }
