@@ -6,7 +6,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
 need_packages "${BUILD_PACKAGES[@]}" libbenchmark-dev libabsl-dev libboost-dev python3
 build=$root/build/bench
-cmake -S "$root" -B "$build" -DMULTAB_BUILD_TESTS=OFF -DMULTAB_BUILD_BENCH=ON \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target strings_bench -j "$(nproc)" >/dev/null
+(cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench --target strings_bench >/dev/null)
 python3 "$root/bench/strings_ratios.py" "$build/bench/strings_bench" --svg "$root/bench/strings_bench.svg"
