@@ -68,26 +68,21 @@ int ReportNoDisplay(const char* why) {
   return 1;
 }
 
-constexpr bool IsXSystem() {
 #if defined(__unix__) && !defined(__APPLE__) && !defined(__EMSCRIPTEN__)
-  return true;
-#else
-  return false;
-#endif
-}
+constexpr bool kXSystem = true;
 
 // Sets SDL_VIDEODRIVER for SDL's start-up, or removes it again (null).
 void SetVideoDriver(const char* name) {
-#if defined(__unix__) || defined(__APPLE__)
   if (name != nullptr) {
     setenv("SDL_VIDEODRIVER", name, 1);
   } else {
     unsetenv("SDL_VIDEODRIVER");
   }
-#else
-  (void)name;
-#endif
 }
+#else
+constexpr bool kXSystem = false;
+void SetVideoDriver(const char* /*name*/) {}
+#endif
 
 // Whether SDL, left to choose, settled on a driver that shows nothing in a
 // window; it is asked only once the video has started.
@@ -168,7 +163,7 @@ int SetUp(Window& window) {
   // display that it can't reach to its text art drivers, which take over
   // the terminal, or end the process when there is none, before they can be
   // told apart; so unless the user chose a driver, SDL is asked for X alone.
-  const bool x_only = IsXSystem() && !VideoDriverChosen();
+  const bool x_only = kXSystem && !VideoDriverChosen();
   const char* x_display = std::getenv("DISPLAY");
   if (x_only && (x_display == nullptr || *x_display == '\0')) {
     return ReportNoDisplay("DISPLAY is not set");

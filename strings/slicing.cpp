@@ -56,8 +56,8 @@ std::string LEFT$(std::string_view s, int32_t count) {
 }
 
 std::string MID$(std::string_view s, int32_t start, int32_t count) {
-  return std::string(
-      s.substr(Widen(start), Widen(count)));  // throws std::out_of_range past the end
+  // substr throws std::out_of_range past the end.
+  return std::string(s.substr(Widen(start), Widen(count)));
 }
 
 std::string RIGHT$(std::string_view s, int32_t count) {
