@@ -3,6 +3,8 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
@@ -55,6 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (INSTR(s, t, start) != multab_reference::Instr(s, t, start)) std::abort();
 
+  // A position past INT32_MAX needs a text of more than PTRDIFF_MAX bytes
+  // where ptrdiff_t has 32 bits, and no object there is that large.
+  if (PTRDIFF_MAX <= INT32_MAX) {
+    static bool told = false;
+    if (!told) {
+      std::fputs("instr_fuzz: no check near INT32_MAX: no text here can be longer\n", stderr);
+      told = true;
+    }
+    return 0;
+  }
   // The first bytes of the text pick a start within 64 KiB on either side
   // of INT32_MAX, or past the end.
   uint32_t offset = 0;

@@ -19,18 +19,20 @@ uint64_t TakeWord(const uint8_t*& data, size_t& size) {
 }
 
 // Sizes from the fuzzer's bytes, each shifted right by a few bits so that
-// both small sizes and those near the limits come up.
+// both small sizes and those near the limits come up, and cut to size_t as
+// the function takes them.
 void CheckGrownSize(const uint8_t* data, size_t size) {
   const uint8_t shifts = size > 0 ? *data : 0;
-  uint64_t length = TakeWord(data, size) >> (shifts & 63);
-  uint64_t matches = TakeWord(data, size) >> ((shifts >> 2) & 63);
-  uint64_t growth = TakeWord(data, size) >> ((shifts >> 4) & 63);
-  const unsigned __int128 exact = length + static_cast<unsigned __int128>(matches) * growth;
-  const bool fits = exact <= multab_internal::MaxStringSize();
+  const size_t length = static_cast<size_t>(TakeWord(data, size) >> (shifts & 63));
+  const size_t matches = static_cast<size_t>(TakeWord(data, size) >> ((shifts >> 2) & 63));
+  const size_t growth = static_cast<size_t>(TakeWord(data, size) >> ((shifts >> 4) & 63));
+  // Whether length + matches * growth fits, found by a division so that
+  // nothing is computed that could wrap; only then is the sum formed.
+  constexpr size_t kMax = multab_internal::MaxStringSize();
+  const bool fits = length <= kMax && (matches == 0 || growth <= (kMax - length) / matches);
   try {
-    if (multab_internal::CheckedGrownSize(length, matches, growth, "REPLACE$") != exact || !fits) {
-      std::abort();
-    }
+    const size_t got = multab_internal::CheckedGrownSize(length, matches, growth, "REPLACE$");
+    if (!fits || got != length + matches * growth) std::abort();
   } catch (const std::length_error&) {
     if (fits) std::abort();
   }

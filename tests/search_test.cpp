@@ -81,7 +81,12 @@ TEST(Instr, Positions) {
 // throws instead of coming back as its low 32 bits.
 TEST(Instr, MatchPastInt32MaxThrows) {
   constexpr uint64_t kMax = INT32_MAX;
-  const MappedZeros zeros((size_t{1} << 31) + 4096);
+  constexpr uint64_t kSize = (uint64_t{1} << 31) + 4096;
+  if (kSize > static_cast<uint64_t>(PTRDIFF_MAX)) {
+    GTEST_SKIP() << "no object here is larger than PTRDIFF_MAX (" << PTRDIFF_MAX
+                 << " bytes), so every position in a string fits the 32-bit result";
+  }
+  const MappedZeros zeros(static_cast<size_t>(kSize));
   if (!zeros.ok()) GTEST_SKIP() << "cannot map 2 GiB of address space: " << zeros.error();
   const std::string_view s = zeros.view();
   const std::string zero(1, '\0');
@@ -175,18 +180,23 @@ TEST(Replace, AgreesWithStepByStepReplacement) {
   }
 }
 
-// A replacement of 2^40 bytes, mapped but never read: 2^24 one-byte matches
-// make the result 2^64 bytes, which wraps to 0 in size_t, and the result
-// that follows past that is still beyond what a string can hold, as is one
-// past PTRDIFF_MAX bytes without a wrap. The
-// moved-in text has room for a result of any wrapped size, which is where a
-// missed wrap would rewrite the buffer in place and run off its start.
+// A replacement of 2^40 bytes (2^30 where size_t has 32 bits), mapped but
+// never read: 2^24 (4) one-byte matches make the result 2^64 (2^32) bytes,
+// which wraps to 0 in size_t, and the result that follows past that is still
+// beyond what a string can hold, as is one past PTRDIFF_MAX bytes without a
+// wrap. The moved-in text has room for a result of any wrapped size, which
+// is where a missed wrap would rewrite the buffer in place and run off its
+// start.
 TEST(Replace, ResultTooLongForAStringThrowsBeforeWriting) {
-  const MappedZeros huge(size_t{1} << 40);
-  if (!huge.ok()) GTEST_SKIP() << "cannot map 1 TiB of address space: " << huge.error();
-  const size_t growth = huge.view().size() - 1;
+  constexpr size_t kHuge = size_t{1} << (sizeof(size_t) >= 8 ? 40 : 30);
+  const MappedZeros huge(kHuge);
+  if (!huge.ok()) {
+    GTEST_SKIP() << "cannot map " << kHuge << " bytes of address space: " << huge.error();
+  }
+  const size_t growth = kHuge - 1;
+  const size_t wraps = SIZE_MAX / kHuge + 1;
   const size_t past_max = static_cast<size_t>(PTRDIFF_MAX) / growth + 1;
-  for (size_t matches : {size_t{1} << 24, (size_t{1} << 24) + 1, past_max}) {
+  for (size_t matches : {wraps, wraps + 1, past_max}) {
     const std::string text(matches, 'a');
     EXPECT_THROW(REPLACE$(text, "a", huge.view()), std::length_error) << matches;
     std::string roomy = text;
