@@ -36,6 +36,7 @@ endfunction()
 function(multab_basic_part target)
   add_library(${target} OBJECT ${ARGN})
   multab_library_interface(${target} MULTAB_BASIC_ONLY)
+  multab_warnings(${target})
   set_target_properties(${target} PROPERTIES
     CXX_STANDARD ${MULTAB_SOURCE_CXX_STANDARD} CXX_STANDARD_REQUIRED OFF)
   if(NOT MULTAB_SIMD)
