@@ -42,5 +42,12 @@ function(multab_basic_part target)
   if(NOT MULTAB_SIMD)
     target_compile_definitions(${target} PRIVATE MULTAB_NO_SIMD)
   endif()
+  # 64-bit file offsets on 32-bit systems, whose off_t has 32 bits, so that
+  # open() and stat() take files of 2 GiB and more (64-bit ones have them
+  # already). Private: the header has no off_t, so the code that uses the
+  # library keeps its own setting and its ABI.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
+  endif()
   target_sources(multab_basic PRIVATE $<TARGET_OBJECTS:${target}>)
 endfunction()
