@@ -9,7 +9,6 @@ set(MULTAB_SOURCE_CXX_STANDARD 23)
 #   - DEFINITION, which tells the header which library the user links:
 #     MULTAB_BASIC_ONLY leaves the window program's and the media helpers'
 #     declarations out, MULTAB_MEDIA keeps them in (see include/multab.h);
-#   - for clang, leave to accept `$` in names under -Wpedantic;
 #   - position-independent code, so that a user's shared library can take
 #     the static library in; as a shared library, only the declarations
 #     marked MULTAB_API exported, and a version in its name.
@@ -19,8 +18,6 @@ function(multab_library_interface target definition)
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_compile_features(${target} PUBLIC cxx_std_17)
   target_compile_definitions(${target} PUBLIC ${definition})
-  target_compile_options(${target} PUBLIC
-    $<$<CXX_COMPILER_ID:Clang,AppleClang>:-Wno-dollar-in-identifier-extension>)
   set_target_properties(${target} PROPERTIES
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden

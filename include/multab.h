@@ -38,11 +38,29 @@
 // say `using namespace std;` and then `string s;`. A program that includes
 // the header with neither gets every declaration.
 //
-// clang warns about `$` in names under -Wpedantic; multab's CMake targets and
-// .pc files add -Wno-dollar-in-identifier-extension for that.
+// The header needs C++17 and says so in one line below it. clang warns about
+// `$` in names under -Wpedantic; the header turns that warning off for clang
+// for the rest of the file that includes it, where the calls are, so that
+// neither multab's CMake targets nor its .pc files carry a warning flag.
 
 #ifndef MULTAB_H
 #define MULTAB_H
+
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 201703L
+// Both stop the compilation here; after an #error the compiler would go on
+// and report every line of the header and of the program that needs C++17.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wpedantic"
+#pragma clang diagnostic fatal "-W#warnings"
+#warning "multab.h needs C++17 or later: compile with -std=c++17"
+#else
+#include "multab.h needs C++17 or later: compile with -std=c++17"
+#endif
+#endif
+
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+#endif
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs a built tree into a prefix chosen now, moves the prefix elsewhere,
 # and builds small programs against it the ways other projects take multab
-# in, with g++ and clang++ and -Wall -Wextra -Wpedantic -Werror:
-# find_package (multab::basic, and the component media where it was built),
-# pkg-config, add_subdirectory and FetchContent from a git repository of
-# these sources; find_package from the build tree too. Then a shared build:
+# in, with g++ and clang++ and -Wall -Wextra -Wpedantic -Werror and no flag
+# of their own for multab: find_package (multab::basic, and the component
+# media where it was built), pkg-config, add_subdirectory and FetchContent
+# (which build the libraries only) from a git repository of these sources;
+# find_package from the build tree too; below C++17, one line that says so. Then a shared build:
 # versioned names, nothing exported but what the header declares, and
 # programs that link the shared libraries. Run by ctest as the test "install".
 #   scripts/check-install.sh BUILD_DIR
@@ -76,6 +77,22 @@ for cxx in g++ clang++; do
     [ ! -e "$work/$cxx-$from-prefix/include/multab.h" ] ||
       fail "$cxx: multab installed itself as a part of another project ($from)"
   done
+done
+
+# The .pc files carry no warning flag (the header quiets clang's warning about
+# `$` in names itself), and below C++17 the header stops the compilation with
+# one line that says what it needs.
+if grep -H '^Cflags:.*-W' "$pc_path"/*.pc >&2; then fail "a .pc file passes a warning flag"; fi
+for cxx in g++ clang++; do
+  # shellcheck disable=SC2046  # the flags are words
+  if "$cxx" -std=c++14 $strict -c "$consumers/basic/main.cpp" -o "$work/cxx14.o" \
+    $(PKG_CONFIG_PATH=$pc_path pkg-config --cflags multab) 2>"$work/log"; then
+    fail "$cxx: multab.h compiled below C++17"
+  fi
+  if [ "$(grep -c 'error:' "$work/log")" != 1 ] || ! grep -q 'multab.h needs C++17' "$work/log"; then
+    cat "$work/log" >&2
+    fail "$cxx: below C++17, multab.h does not stop with one line that says so"
+  fi
 done
 
 # The example of the README, on a small input.
