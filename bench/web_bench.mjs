@@ -1,6 +1,6 @@
 // Runs the web page in headless Chromium and prints its frame rate, from the
 // cursor's steps (one every 6 frames), and the bytes of everything the page
-// loaded.
+// loaded; exits with status 1 when either misses its target.
 //   node bench/web_bench.mjs PAGE_FOLDER [SECONDS]     (default 30)
 // Run through bench/web_bench.sh, which builds the page first.
 
@@ -9,6 +9,8 @@ import { launch, open, serve } from '../tests/web/browser.mjs';
 const [folder, secondsArg] = process.argv.slice(2);
 const seconds = Number(secondsArg ?? 30);
 const kWarmup = 3;
+const kMinFps = 49;
+const kMaxBytes = 200_000;
 
 const server = await serve(folder);
 const chromium = await launch();
@@ -51,10 +53,14 @@ try {
   const bytes = [...server.served.values()].reduce((sum, n) => sum + n, 0);
   const errors = messages.filter((m) => ['error', 'pageerror', 'requestfailed'].includes(m.type));
 
+  const fps = steps * 6 / elapsed;
+  const verdict = (met) => (met ? 'met' : 'MISSED');
+
   console.log(`web bench: ${seconds} s in headless Chromium, figures from second ${kWarmup} on`);
-  console.log(`  frames per second   ${(steps * 6 / elapsed).toFixed(2)}   (target at least 49; ${steps} cursor steps in ${elapsed.toFixed(2)} s)`);
-  console.log(`  bytes loaded        ${bytes} = ${(bytes / 1024).toFixed(1)} KiB   (target at most 200 KB)`);
+  console.log(`  frames per second   ${fps.toFixed(2)}   (target at least ${kMinFps}: ${verdict(fps >= kMinFps)}; ${steps} cursor steps in ${elapsed.toFixed(2)} s)`);
+  console.log(`  bytes loaded        ${bytes} = ${(bytes / 1000).toFixed(1)} KB   (target at most ${kMaxBytes / 1000} KB: ${verdict(bytes <= kMaxBytes)})`);
   for (const [name, size] of server.served) console.log(`    ${name.padEnd(16)} ${size}`);
+  if (fps < kMinFps || bytes > kMaxBytes) process.exitCode = 1;
   if (errors.length > 0) {
     console.log(`  console errors: ${JSON.stringify(errors)}`);
     process.exitCode = 1;

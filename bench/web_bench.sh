@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page and runs it in headless Chromium for a while; prints
-# its frame rate and the bytes of everything it loads.
+# its frame rate and the bytes of everything it loads, and fails when either
+# misses its target (at least 49 fps, at most 200 KB).
 #   bench/web_bench.sh [SECONDS]     (default 30; the first 3 are left out)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -12,10 +12,11 @@ endforeach()
 find_program(MULTAB_PYFTSUBSET pyftsubset REQUIRED)
 option(MULTAB_BUILD_WEB_TESTS "Build the string library's tests for Node" ON)
 
-# multab_web_page(TARGET): links TARGET as index.html with its script, its
-# wasm and its data file (the icon and the font, at the paths the program
-# opens) into ${CMAKE_BINARY_DIR}/page: one folder that any static server
-# can serve.
+# multab_web_page(TARGET): links TARGET as index.js, a factory that starts a
+# run of the program each time it is called, with its wasm and its data file
+# (the icon and the font, at the paths the program opens), beside the page
+# web/index.html, in ${CMAKE_BINARY_DIR}/page: one folder that any static
+# server can serve.
 function(multab_web_page target)
   set(page ${CMAKE_BINARY_DIR}/page)
   set(web ${PROJECT_SOURCE_DIR}/web)
@@ -32,10 +33,11 @@ function(multab_web_page target)
     COMMENT "Font subset for the page")
   add_custom_target(${target}_font DEPENDS ${font})
   add_dependencies(${target} ${target}_font)
+  configure_file(${web}/index.html ${page}/index.html COPYONLY)
 
   set_target_properties(${target} PROPERTIES
-    OUTPUT_NAME index SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${page}
-    LINK_DEPENDS "${web}/shell.html;${web}/browser_sdl.js;${icon};${font}")
+    OUTPUT_NAME index SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${page}
+    LINK_DEPENDS "${web}/browser_sdl.js;${icon};${font}")
   target_link_options(${target} PRIVATE
     # The frame loop stays as it is: each wait unwinds it and gives the page
     # its turn. The wait is reached by direct calls only, so the functions
@@ -43,12 +45,12 @@ function(multab_web_page target)
     -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1
     # Returning from main runs the atexit handlers and tells the page.
     -sEXIT_RUNTIME=1
+    # Each call of createMultab is a new instance with its own memory, so
+    # that the page can run the program again once it has ended.
+    -sMODULARIZE=1 -sEXPORT_NAME=createMultab
     -sENVIRONMENT=web
-    # This emcc's HTML minifier fails; the page is small as it is.
-    -sMINIFY_HTML=0
-    "SHELL:--shell-file ${web}/shell.html"
     "SHELL:--js-library ${web}/browser_sdl.js"
-    # The page decodes both files before the program starts (web/shell.html).
+    # The page decodes both files before the program starts (web/index.html).
     --use-preload-plugins
     "SHELL:--preload-file ${icon}@anim/icon.gif"
     "SHELL:--preload-file ${font}@font/cour.ttf")

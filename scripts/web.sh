@@ -2,9 +2,9 @@
 # Builds the window program for the web into build/web/page, one folder of
 # static files that any web server can serve, and serves it on localhost.
 #   scripts/web.sh [PORT]    build, serve on 127.0.0.1:PORT (default 8000), print the address
-#   scripts/web.sh --build   build only: the page, and the string library's tests for Node
-#   scripts/web.sh --test    build, run those tests under Node, and drive the page in
-#                            headless Chromium
+#   scripts/web.sh --build   build the page only
+#   scripts/web.sh --test    build the page and the string library's tests for Node, run
+#                            those tests under Node, and drive the page in headless Chromium
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
@@ -16,7 +16,14 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 cd "$root"
 cmake --preset web >/dev/null
-cmake --build --preset web -j "$(nproc)" >&2
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+# The page is the window program's target; the tests for Node are built only
+# to be run.
+if [ "${1:-}" = --test ]; then
+  cmake --build --preset web -j "$jobs" >&2
+else
+  cmake --build --preset web -j "$jobs" --target multab >&2
+fi
 page=$root/build/web/page
 
 case "${1:-}" in

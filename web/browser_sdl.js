@@ -34,4 +34,35 @@ mergeInto(LibraryManager.library, {
     data.ctx.putImageData(image, 0, 0);
     return 0;
   },
+
+  // The page shows the caption above the canvas, as a window's title bar,
+  // and keeps its own title; without the page's hook it becomes the title.
+  SDL_WM_SetCaption__sig: 'vii',
+  SDL_WM_SetCaption: function(title, icon) {
+    if (!title) return;
+    if (Module['setCaption']) Module['setCaption'](UTF8ToString(title));
+    else setWindowTitle(UTF8ToString(title));
+  },
+
+  // The browser's SDL leaves its event listeners on the page when the
+  // program ends, and with them the whole finished instance; SDL_Quit takes
+  // them off, so that the page takes its keys again and can start another
+  // run. These are all that SDL_Init and SDL_SetVideoMode add.
+  SDL_Quit__deps: ['$SDL'],
+  SDL_Quit: function() {
+    var keyboard = Module['keyboardListeningElement'] || document;
+    ['keydown', 'keyup', 'keypress'].forEach(function(type) {
+      keyboard.removeEventListener(type, SDL.receiveEvent);
+    });
+    window.removeEventListener('focus', SDL.receiveEvent);
+    window.removeEventListener('blur', SDL.receiveEvent);
+    document.removeEventListener('visibilitychange', SDL.receiveEvent);
+    window.removeEventListener('unload', SDL.receiveEvent);
+    var canvas = Module['canvas'];
+    if (!canvas) return;
+    ['touchstart', 'touchend', 'touchmove', 'mousedown', 'mouseup', 'mousemove', 'DOMMouseScroll',
+     'mousewheel', 'wheel', 'mouseout'].forEach(function(type) {
+      canvas.removeEventListener(type, SDL.receiveEvent, true);
+    });
+  },
 });

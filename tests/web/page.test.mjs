@@ -15,6 +15,7 @@ const kSource = path.resolve(kHere, '../..');
 const kPage = process.env.MULTAB_WEB_PAGE ?? path.join(kSource, 'build/web/page');
 const kCaption = 'SDL Window - Multiplication Table';
 const kBackground = [0x22, 0x11, 0x22, 0xff];
+const kMaxBytes = 200_000;  // everything the page loads
 
 let server;
 let chromium;
@@ -56,6 +57,13 @@ async function waitFor(page, want, seconds) {
 }
 
 const waitForStatus = async (page, status) => (await waitFor(page, (v) => v.status === status, 10)).status;
+const stateText = (page) => page.$eval('#state', (e) => e.textContent);
+const waitForEnd = (page) => page.waitForFunction(
+  () => /ended/.test(document.getElementById('state').textContent), { timeout: 30_000 });
+
+// The cursor's position, 0 to 80 in walking order, in a frame with one red
+// cell; -1 in any other.
+const position = (view) => (view.red.length === 1 ? (view.red[0][1] - 1) * 9 + view.red[0][0] - 1 : -1);
 
 // Opens the page (a fresh run of the program), loads the reader with the
 // project's font and icon, and waits until the program has drawn a frame.
@@ -94,18 +102,42 @@ function checkFrame(view) {
   assert.deepEqual(green, expectedGreen(col, row), show(view));
   assert.equal(view.upper, row, show(view));
   assert.equal(view.lower, col, show(view));
-  return (row - 1) * 9 + (col - 1);
+  return position(view);
 }
 
-test('the canvas is 400 x 300 on the background colour, titled with the caption', async () => {
+// The event listeners on the window, the document and the canvas, as
+// "target type" strings, read through the DevTools protocol.
+async function pageListeners(page) {
+  const client = await page.createCDPSession();
+  const found = [];
+  for (const [name, expression] of [['window', 'window'], ['document', 'document'],
+                                    ['canvas', 'document.getElementById("canvas")']]) {
+    const { result } = await client.send('Runtime.evaluate', { expression });
+    const { listeners } = await client.send('DOMDebugger.getEventListeners', { objectId: result.objectId });
+    found.push(...listeners.map((l) => `${name} ${l.type}`));
+  }
+  await client.detach();
+  return found;
+}
+
+test('the page says what it is and shows the window, captioned, in the middle', async () => {
   const page = await start();
-  assert.equal(await page.title(), kCaption);
-  const size = await page.evaluate(() => {
+  const title = await page.title();
+  assert.match(title, /^multab\b/);
+  assert.equal(await page.$eval('h1', (e) => e.textContent), 'multab');
+  assert.match(await page.$eval('h1 + p', (e) => e.textContent), /multiplication table/);
+  // The program's caption is the window's title bar; the tab keeps the
+  // page's title.
+  assert.equal(await page.$eval('#caption', (e) => e.textContent), kCaption);
+  assert.equal(await page.title(), title);
+  const layout = await page.evaluate(() => {
     const canvas = document.getElementById('canvas');
     const box = canvas.getBoundingClientRect();
-    return [canvas.width, canvas.height, box.width, box.height];
+    return { size: [canvas.width, canvas.height, box.width, box.height],
+             centre: box.left + box.width / 2, middle: document.documentElement.clientWidth / 2 };
   });
-  assert.deepEqual(size, [400, 300, 400, 300]);
+  assert.deepEqual(layout.size, [400, 300, 400, 300]);
+  assert.ok(Math.abs(layout.centre - layout.middle) <= 1, JSON.stringify(layout));
   // 0x221122 wherever nothing is drawn.
   const points = [[399, 0], [200, 30], [0, 299], [399, 299], [380, 100]];
   const pixels = await page.evaluate((at) => {
@@ -116,10 +148,12 @@ test('the canvas is 400 x 300 on the background colour, titled with the caption'
   const view = await look(page);
   checkFrame(view);
   assert.equal(view.status, '0 0 0 0');
+  const bytes = [...server.served.values()].reduce((sum, n) => sum + n, 0);
+  assert.ok(bytes <= kMaxBytes, `the page loads ${bytes} bytes: ${show([...server.served])}`);
   // MULTAB_WEB_SCREENSHOT=path keeps the page as it looks now, as the
-  // README's picture.
+  // documentation's picture.
   if (process.env.MULTAB_WEB_SCREENSHOT) {
-    await page.screenshot({ path: process.env.MULTAB_WEB_SCREENSHOT, clip: { x: 0, y: 0, width: 460, height: 400 } });
+    await page.screenshot({ path: process.env.MULTAB_WEB_SCREENSHOT, fullPage: true });
   }
 });
 
@@ -189,6 +223,25 @@ test('the status line shows the arrow keys held', async () => {
   }
 });
 
+// The legend names the key of each of the status line's numbers; holding
+// that key alone sets that number alone.
+test('the legend tells which arrow key each number of the status line stands for', async () => {
+  const page = await start();
+  const legend = await page.$$eval('.legend tr', (rows) => rows.map(
+    (row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent.trim())));
+  assert.deepEqual(legend[0], ['0', '0', '0', '0']);
+  const keys = legend[1].map((text) => `Arrow${text.match(/\b(up|down|left|right)$/)[1].replace(/^./, (c) => c.toUpperCase())}`);
+  assert.deepEqual([...keys].sort(), ['ArrowDown', 'ArrowLeft', 'ArrowRight', 'ArrowUp']);
+  assert.equal(await waitForStatus(page, '0 0 0 0'), '0 0 0 0');
+  for (const [i, key] of keys.entries()) {
+    const want = [0, 0, 0, 0].map((_, j) => (j === i ? 1 : 0)).join(' ');
+    await page.keyboard.down(key);
+    assert.equal(await waitForStatus(page, want), want, `${key} is number ${i + 1}`);
+    await page.keyboard.up(key);
+    assert.equal(await waitForStatus(page, '0 0 0 0'), '0 0 0 0');
+  }
+});
+
 // Other keys and the mouse change nothing; the program goes on drawing and
 // the status stays as it was.
 test('other keys and the mouse change nothing', async () => {
@@ -202,18 +255,53 @@ test('other keys and the mouse change nothing', async () => {
   const later = await waitFor(page, (v) => v.red.length === 1 && checkFrame(v) !== before, 10);
   assert.notEqual(checkFrame(later), before, 'the cursor stopped');
   assert.equal(later.status, '1 0 0 0');
-  assert.doesNotMatch(await page.$eval('#state', (e) => e.textContent), /ended/);
+  assert.doesNotMatch(await stateText(page), /ended/);
   await page.keyboard.up('ArrowUp');
 });
 
-test('Escape ends the program, and the page says so', async () => {
+test('Escape ends the program, and the page says so and offers to run it again', async () => {
   const page = await start();
+  assert.ok(await page.$eval('#again', (e) => e.hidden), 'the button shows while the program runs');
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => /ended/.test(document.getElementById('state').textContent),
-                             { timeout: 30_000 });
-  assert.match(await page.$eval('#state', (e) => e.textContent), /status 0/);
+  await waitForEnd(page);
+  assert.match(await stateText(page), /status 0/);
+  assert.deepEqual(await page.$eval('#again', (e) => [e.hidden, e.textContent, e === document.activeElement]),
+                   [false, 'Run again', true]);
   // No frame after that one: the cursor stays where it was.
   const last = await look(page);
   await sleep(500);
   assert.deepEqual(await look(page), last);
+});
+
+// Each run is a new instance of the program: the cursor starts again at
+// (1, 1), the keys reach it, and once it has ended it leaves none of its
+// event listeners on the page, which takes its keys back (Enter on the
+// button runs the program a third time).
+test('Run again starts the program afresh, as often as asked', async () => {
+  const page = await start();
+  const running = await pageListeners(page);
+  assert.ok(running.includes('document keydown'), show(running));
+  for (const how of ['click', 'Enter']) {
+    // The run ends with the cursor past the first row, so that a frame with
+    // the cursor in it comes from a new run.
+    const atEnd = position(await waitFor(page, (v) => position(v) >= 9, 30));
+    assert.ok(atEnd >= 9, `${how}: the cursor did not get to row 2`);
+    await page.keyboard.press('Escape');
+    await waitForEnd(page);
+    assert.deepEqual(await pageListeners(page), [], 'listeners left on the page');
+    if (how === 'click') await page.click('#again');
+    else await page.keyboard.press('Enter');
+    const first = await waitFor(page, (v) => position(v) >= 0 && position(v) < 9, 30);
+    assert.ok(position(first) >= 0 && position(first) < 9, `${how}: no new run: ${show(first)}`);
+    checkFrame(first);
+    assert.ok(await page.$eval('#again', (e) => e.hidden), how);
+    assert.doesNotMatch(await stateText(page), /ended/, how);
+    const later = await waitFor(page, (v) => position(v) > position(first), 10);
+    assert.ok(position(later) > position(first), `${how}: the table stands still`);
+    checkFrame(later);
+    await page.keyboard.down('ArrowRight');
+    assert.equal(await waitForStatus(page, '0 0 0 1'), '0 0 0 1', how);
+    await page.keyboard.up('ArrowRight');
+    assert.equal(await waitForStatus(page, '0 0 0 0'), '0 0 0 0', how);
+  }
 });
