@@ -74,9 +74,11 @@ export async function launch() {
 }
 
 // Opens `url` in a new tab and records what the page writes to its console
-// and every error it throws.
-export async function open(browser, url) {
+// and every error it throws; `prepare(page)`, if given, runs before the page
+// loads.
+export async function open(browser, url, prepare) {
   const page = await browser.newPage();
+  await prepare?.(page);
   const console = [];
   page.on('console', (message) => console.push({ type: message.type(), text: message.text() }));
   page.on('pageerror', (error) => console.push({ type: 'pageerror', text: String(error) }));

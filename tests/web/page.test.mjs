@@ -65,17 +65,22 @@ const waitForEnd = (page) => page.waitForFunction(
 // cell; -1 in any other.
 const position = (view) => (view.red.length === 1 ? (view.red[0][1] - 1) * 9 + view.red[0][0] - 1 : -1);
 
-// Opens the page (a fresh run of the program), loads the reader with the
-// project's font and icon, and waits until the program has drawn a frame.
-async function start() {
-  current = await open(chromium.browser, server.url);
-  const { page } = current;
+// Loads the reader into the page with the project's font and icon.
+async function setUpReader(page) {
   await page.addScriptTag({ path: path.join(kHere, 'table_reader.js') });
   const ink = await page.evaluate(
     (font, icon) => window.multabReader.setUp(font, icon),
     readFileSync(path.join(kSource, 'font/cour.ttf')).toString('base64'),
     readFileSync(path.join(kSource, 'anim/icon.gif')).toString('base64'));
   assert.ok(ink > 0, 'the icon has ink');
+}
+
+// Opens the page (a fresh run of the program), loads the reader and waits
+// until the program has drawn a frame.
+async function start() {
+  current = await open(chromium.browser, server.url);
+  const { page } = current;
+  await setUpReader(page);
   assert.ok((await waitFor(page, (v) => v.drawn, 30)).drawn, 'the program drew no frame');
   return page;
 }
@@ -304,4 +309,30 @@ test('Run again starts the program afresh, as often as asked', async () => {
     await page.keyboard.up('ArrowRight');
     assert.equal(await waitForStatus(page, '0 0 0 0'), '0 0 0 0', how);
   }
+});
+
+// A file the server does not have: the page says which, and Run again loads
+// it afresh.
+test('a file that fails to load is named, and Run again tries again', async () => {
+  let refused = 0;
+  current = await open(chromium.browser, server.url, async (page) => {
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (request.url().endsWith('/index.data') && refused++ === 0) request.respond({ status: 404, body: '' });
+      else request.continue();
+    });
+  });
+  const { page } = current;
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 30_000 });
+  assert.equal(await stateText(page), 'The page could not load the program: index.data: 404 Not Found');
+  // The browser and the page report that file, and nothing else.
+  assert.ok(current.console.length > 0);
+  for (const message of current.console) assert.match(message.text, /index\.data|404/, show(message));
+  current.console.length = 0;
+  await setUpReader(page);
+  await page.click('#again');
+  const first = await waitFor(page, (v) => position(v) >= 0, 30);
+  checkFrame(first);
+  assert.equal(await stateText(page), 'Running.');
+  assert.equal(refused, 2);
 });
