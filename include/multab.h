@@ -245,11 +245,12 @@ constexpr int32_t SPLITPATH_EXTENSION = 16;           // after the last "."
 // Never touches the file system.
 //
 // Example:
-//   SPLITPATH$("/usr/local/file.tar.gz", 4) == "/usr/local"
-//   SPLITPATH$("/usr/local/file.tar.gz", 8) == "file.tar"
-//   SPLITPATH$("/usr/local/file.tar.gz", 16) == "gz"
-//   SPLITPATH$("file.txt", 8) == "file.txt";  SPLITPATH$("file", 12) == "/file"
-//   SPLITPATH$("a.b/c", 16) == "b/c"
+//   SPLITPATH$("/usr/local/file.tar.gz", SPLITPATH_DIRECTORY) == "/usr/local"
+//   SPLITPATH$("/usr/local/file.tar.gz", SPLITPATH_NAME) == "file.tar"
+//   SPLITPATH$("/usr/local/file.tar.gz", SPLITPATH_EXTENSION) == "gz"
+//   SPLITPATH$("file.txt", SPLITPATH_NAME) == "file.txt"
+//   SPLITPATH$("file", SPLITPATH_DIRECTORY_AND_NAME) == "/file"
+//   SPLITPATH$("a.b/c", SPLITPATH_EXTENSION) == "b/c"
 MULTAB_API std::string SPLITPATH$(std::string_view path, int32_t mode);
 
 // ---------------------------------------------------------------------------
