@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "multab.h"
+#include "support/capture.h"
 #include "support/process.h"
 
 namespace {
@@ -51,16 +52,7 @@ class ArgumentKinds : public ::testing::Test {
 // What PRINT(text) writes, with standard output going to a file meanwhile.
 template <typename Text>
 auto PrintedBy(Text&& text) -> decltype(PRINT(std::forward<Text>(text)), std::string()) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  FILE* sink = std::fopen("stdout.txt", "w");
-  dup2(fileno(sink), STDOUT_FILENO);
-  PRINT(std::forward<Text>(text));
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::fclose(sink);
-  return ReadFile("stdout.txt");
+  return CaptureOutput(STDOUT_FILENO, "stdout.txt", [&] { PRINT(std::forward<Text>(text)); });
 }
 
 // Calls `call` with `literal` passed as each kind of argument and checks
