@@ -99,22 +99,28 @@ void Run(benchmark::State& state, size_t bytes, const std::function<void()>& bod
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// Keeps a result from being optimized away: a string's bytes, or a number.
+void Keep(const std::string& result) { benchmark::DoNotOptimize(result.data()); }
+template <typename T>
+void Keep(T result) {
+  benchmark::DoNotOptimize(result);
+}
+
+// A row that calls `call` over and over and keeps each result, counting
+// `bytes` of input a call.
+template <typename Call>
+void Row(const std::string& name, size_t bytes, Call call) {
+  benchmark::RegisterBenchmark(
+      name.c_str(), [bytes, call](benchmark::State& s) { Run(s, bytes, [&] { Keep(call()); }); });
+}
+
 // The limits: a copy of the same bytes into a new string, and a memchr for
 // a byte that is not there.
 void RegisterLimits() {
   for (auto [name, text] : {std::pair{"english", &English()}, {"all_a", &AllA()}}) {
-    benchmark::RegisterBenchmark((std::string("limit/copy/") + name).c_str(),
-                                 [text = text](benchmark::State& s) {
-                                   Run(s, text->size(), [&] {
-                                     std::string copy = *text;
-                                     benchmark::DoNotOptimize(copy.data());
-                                   });
-                                 });
-    benchmark::RegisterBenchmark(
-        (std::string("limit/memchr/") + name).c_str(), [text = text](benchmark::State& s) {
-          Run(s, text->size(),
-              [&] { benchmark::DoNotOptimize(std::memchr(text->data(), '\x01', text->size())); });
-        });
+    Row(std::string("limit/copy/") + name, text->size(), [text = text] { return *text; });
+    Row(std::string("limit/memchr/") + name, text->size(),
+        [text = text] { return std::memchr(text->data(), '\x01', text->size()); });
   }
 }
 
@@ -147,34 +153,19 @@ void RegisterReplace() {
       s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * w.text->size()));
     });
     // ... and copied in, as one that keeps it.
-    benchmark::RegisterBenchmark(("replace/multab_copy" + base).c_str(), [&w](benchmark::State& s) {
-      Run(s, w.text->size(), [&] {
-        std::string r = REPLACE$(*w.text, w.search, w.replacement);
-        benchmark::DoNotOptimize(r.data());
-      });
-    });
-    benchmark::RegisterBenchmark(("replace/literal" + base).c_str(), [&w](benchmark::State& s) {
-      std::string prefix = w.text->substr(0, w.literal_bytes);
-      Run(s, prefix.size(), [&] {
-        std::string r = multab_reference::Replace(prefix, w.search, w.replacement);
-        benchmark::DoNotOptimize(r.data());
-      });
-    });
+    Row("replace/multab_copy" + base, w.text->size(),
+        [&w] { return REPLACE$(*w.text, w.search, w.replacement); });
+    const std::string* prefix = new std::string(w.text->substr(0, w.literal_bytes));
+    Row("replace/literal" + base, prefix->size(),
+        [&w, prefix] { return multab_reference::Replace(*prefix, w.search, w.replacement); });
 #if MULTAB_BENCH_ABSL
-    benchmark::RegisterBenchmark(("replace/absl" + base).c_str(), [&w](benchmark::State& s) {
-      Run(s, w.text->size(), [&] {
-        std::string r = absl::StrReplaceAll(*w.text, {{w.search, w.replacement}});
-        benchmark::DoNotOptimize(r.data());
-      });
+    Row("replace/absl" + base, w.text->size(), [&w] {
+      return absl::StrReplaceAll(*w.text, {{w.search, w.replacement}});
     });
 #endif
 #if MULTAB_BENCH_BOOST
-    benchmark::RegisterBenchmark(("replace/boost" + base).c_str(), [&w](benchmark::State& s) {
-      Run(s, w.text->size(), [&] {
-        std::string r = boost::algorithm::replace_all_copy(*w.text, w.search, w.replacement);
-        benchmark::DoNotOptimize(r.data());
-      });
-    });
+    Row("replace/boost" + base, w.text->size(),
+        [&w] { return boost::algorithm::replace_all_copy(*w.text, w.search, w.replacement); });
 #endif
   }
 }
@@ -182,20 +173,14 @@ void RegisterReplace() {
 void RegisterInstr() {
   // A 43-byte needle 4 KiB before the end of the English text.
   static const std::string needle43 = English().substr(English().size() - 4096, 43);
-  benchmark::RegisterBenchmark("instr/multab/needle43", [](benchmark::State& s) {
-    Run(s, kEnglishSize, [] { benchmark::DoNotOptimize(INSTR(English(), needle43, 0)); });
-  });
-  benchmark::RegisterBenchmark("instr/literal/needle43", [](benchmark::State& s) {
-    Run(s, kEnglishSize, [] { benchmark::DoNotOptimize(LiteralInstr(English(), needle43, 0)); });
-  });
+  Row("instr/multab/needle43", kEnglishSize, [] { return INSTR(English(), needle43, 0); });
+  Row("instr/literal/needle43", kEnglishSize, [] { return LiteralInstr(English(), needle43, 0); });
 
   // "a" x 63 then "b", at the very end of all-"a" text.
   static const std::string haystack = AllA() + kNoMatchNeedle;
   static const std::string& needle = kNoMatchNeedle;
   auto reg = [](const char* name, std::function<size_t()> search) {
-    benchmark::RegisterBenchmark(name, [search](benchmark::State& s) {
-      Run(s, haystack.size(), [&] { benchmark::DoNotOptimize(search()); });
-    });
+    Row(name, haystack.size(), search);
   };
   reg("instr/multab/a63b", [] { return static_cast<size_t>(INSTR(haystack, needle, 0)); });
   reg("instr/literal/a63b", [] { return static_cast<size_t>(LiteralInstr(haystack, needle, 0)); });
@@ -227,18 +212,13 @@ void RegisterInstr() {
 const std::string kAbsent19 = "the windows of time";
 
 void RegisterAbsent() {
-  benchmark::RegisterBenchmark("instr/multab/absent19", [](benchmark::State& s) {
-    Run(s, kEnglishSize, [] { benchmark::DoNotOptimize(INSTR(English(), kAbsent19, 0)); });
+  Row("instr/multab/absent19", kEnglishSize, [] { return INSTR(English(), kAbsent19, 0); });
+  Row("instr/memmem/absent19", kEnglishSize, [] {
+    return memmem(English().data(), English().size(), kAbsent19.data(), kAbsent19.size());
   });
-  benchmark::RegisterBenchmark("instr/memmem/absent19", [](benchmark::State& s) {
-    Run(s, kEnglishSize, [] {
-      benchmark::DoNotOptimize(
-          memmem(English().data(), English().size(), kAbsent19.data(), kAbsent19.size()));
-    });
-  });
-  benchmark::RegisterBenchmark("instr/std_find/absent19", [](benchmark::State& s) {
-    Run(s, kEnglishSize, [] { benchmark::DoNotOptimize(English().find(kAbsent19)); });
-  });
+  Row("instr/std_find/absent19", kEnglishSize, [] { return English().find(kAbsent19); });
+  // One byte that the text does not hold, the limit's own search.
+  Row("instr/multab/absent1", kEnglishSize, [] { return INSTR(English(), "\x01", 0); });
 }
 
 // MID$(s, i, 1) over every byte, as a BASIC-style loop walks a string,
@@ -303,28 +283,14 @@ void RegisterPerCall() {
 }
 
 void RegisterReverse() {
-  benchmark::RegisterBenchmark("reverse/multab/english", [](benchmark::State& s) {
-    Run(s, kEnglishSize, [] {
-      std::string r = REVERSE$(English());
-      benchmark::DoNotOptimize(r.data());
-    });
-  });
-  benchmark::RegisterBenchmark("reverse/literal/english", [](benchmark::State& s) {
-    Run(s, kEnglishSize, [] {
-      std::string r(English().rbegin(), English().rend());
-      benchmark::DoNotOptimize(r.data());
-    });
-  });
+  Row("reverse/multab/english", kEnglishSize, [] { return REVERSE$(English()); });
+  Row("reverse/literal/english", kEnglishSize,
+      [] { return std::string(English().rbegin(), English().rend()); });
 }
 
 void RegisterCase() {
   auto reg = [](const char* name, std::function<std::string(const std::string&)> f) {
-    benchmark::RegisterBenchmark(name, [f](benchmark::State& s) {
-      Run(s, kEnglishSize, [&] {
-        std::string r = f(English());
-        benchmark::DoNotOptimize(r.data());
-      });
-    });
+    Row(name, kEnglishSize, [f] { return f(English()); });
   };
   reg("case/multab/upper", [](const std::string& t) { return UCASE$(t); });
   reg("case/multab/lower", [](const std::string& t) { return LCASE$(t); });
@@ -339,12 +305,7 @@ void RegisterCase() {
 void RegisterTrim() {
   static const std::string padded = " \t\n " + English().substr(0, kEnglishSize - 8) + " \r\n ";
   auto reg = [](const char* name, std::function<std::string(const std::string&)> f) {
-    benchmark::RegisterBenchmark(name, [f](benchmark::State& s) {
-      Run(s, padded.size(), [&] {
-        std::string r = f(padded);
-        benchmark::DoNotOptimize(r.data());
-      });
-    });
+    Row(name, padded.size(), [f] { return f(padded); });
   };
   reg("trim/multab/left", [](const std::string& t) { return LTRIM$(t); });
   reg("trim/multab/right", [](const std::string& t) { return RTRIM$(t); });
@@ -364,10 +325,7 @@ void RegisterTrim() {
   auto reg_short = [](const char* name, std::function<std::string(const std::string&)> f) {
     benchmark::RegisterBenchmark(name, [f](benchmark::State& s) {
       Run(s, shorts.size(), [&] {
-        for (const std::string& v : shorts) {
-          std::string r = f(v);
-          benchmark::DoNotOptimize(r.data());
-        }
+        for (const std::string& v : shorts) Keep(f(v));
       });
     });
   };
@@ -391,18 +349,8 @@ void RegisterTrim() {
 }
 
 void RegisterEnc() {
-  benchmark::RegisterBenchmark("enc/multab/quote", [](benchmark::State& s) {
-    Run(s, kEnglishSize, [] {
-      std::string r = ENC$(English(), 34, 34);
-      benchmark::DoNotOptimize(r.data());
-    });
-  });
-  benchmark::RegisterBenchmark("enc/literal/quote", [](benchmark::State& s) {
-    Run(s, kEnglishSize, [] {
-      std::string r = LiteralEnc(English(), 34, 34);
-      benchmark::DoNotOptimize(r.data());
-    });
-  });
+  Row("enc/multab/quote", kEnglishSize, [] { return ENC$(English(), 34, 34); });
+  Row("enc/literal/quote", kEnglishSize, [] { return LiteralEnc(English(), 34, 34); });
 }
 
 }  // namespace

@@ -91,20 +91,62 @@ speed_row("a x63 b at the end of all-a", "instr/multab/a63b",
 speed_row("absent 19-byte needle, 32 MiB", "instr/multab/absent19",
           ["instr/memmem/absent19", "instr/std_find/absent19"], ">= 1 (memmem)")
 
-line("Against the copy of the same bytes (the caller's string):")
-cost_row("UCASE$", "case/multab/upper", "limit/copy/english", "<= 1.15")
-cost_row("LCASE$", "case/multab/lower", "limit/copy/english", "<= 1.15")
-cost_row("MCASE$", "case/multab/mixed", "limit/copy/english", "<= 8")
-cost_row("absl::AsciiStrToUpper", "case/absl/upper", "limit/copy/english", "(peer)")
-cost_row("CPython bytes.upper", "case/cpython/upper", "limit/copy/english", "(peer)")
-cost_row("CPython bytes.title", "case/cpython/mixed", "limit/copy/english", "(peer)")
-cost_row("LTRIM$", "trim/multab/left", "limit/copy/english", "<= 2.5")
-cost_row("RTRIM$", "trim/multab/right", "limit/copy/english", "<= 2.5")
-cost_row("TRIM$", "trim/multab/both", "limit/copy/english", "<= 1.15")
-cost_row("REVERSE$", "reverse/multab/english", "limit/copy/english", "<= 1.3")
-cost_row("reversed iterators", "reverse/literal/english", "limit/copy/english", "(literal)")
-cost_row("ENC$", "enc/multab/quote", "limit/copy/english", "<= 2.5")
-cost_row("ENC$ by a string stream", "enc/literal/quote", "limit/copy/english", "(literal)")
+# Every row that has a limit: its time over the limit's (lower is better),
+# with the target where it has one. "moved" rows pass the text with
+# std::move, the others the caller's string.
+E, A = "limit/copy/english", "limit/copy/all_a"
+LIMIT_ROWS = [
+    ("INSTR, 19-byte needle absent", "instr/multab/absent19", "limit/memchr/english", 1.4),
+    ("INSTR, 43-byte needle near the end", "instr/multab/needle43", "limit/memchr/english", 1.4),
+    ("INSTR, a x63 b in all-a", "instr/multab/a63b", "limit/memchr/all_a", 1.4),
+    ("INSTR, one absent byte", "instr/multab/absent1", "limit/memchr/english", 1.05),
+    ("REPLACE$ equal length, moved", "replace/multab/equal", E, 1.8),
+    ("REPLACE$ equal length", "replace/multab_copy/equal", E, 2.5),
+    ("REPLACE$ shrinking, moved", "replace/multab/shrinking", E, 2.25),
+    ("REPLACE$ shrinking", "replace/multab_copy/shrinking", E, 2.25),
+    ("REPLACE$ dense growing, moved", "replace/multab/dense_growing", E, 4.0),
+    ("REPLACE$ dense growing", "replace/multab_copy/dense_growing", E, 4.0),
+    ("REPLACE$ sparse growing, moved", "replace/multab/sparse_growing", E, 1.4),
+    ("REPLACE$ sparse growing", "replace/multab_copy/sparse_growing", E, 1.4),
+    ("REPLACE$ no match, moved", "replace/multab/no_match", A, None),
+    ("REPLACE$ no match", "replace/multab_copy/no_match", A, 1.3),
+    ("UCASE$", "case/multab/upper", E, 1.1),
+    ("LCASE$", "case/multab/lower", E, 1.1),
+    ("MCASE$", "case/multab/mixed", E, 2.0),
+    ("LTRIM$", "trim/multab/left", E, 2.5),
+    ("RTRIM$", "trim/multab/right", E, 2.5),
+    ("TRIM$", "trim/multab/both", E, 1.1),
+    ("REVERSE$", "reverse/multab/english", E, 1.1),
+    ("ENC$", "enc/multab/quote", E, 2.5),
+]
+PEER_LIMIT_ROWS = [
+    ("memmem, 19-byte needle absent", "instr/memmem/absent19", "limit/memchr/english"),
+    ("absl::AsciiStrToUpper", "case/absl/upper", E),
+    ("CPython bytes.upper", "case/cpython/upper", E),
+    ("CPython bytes.title", "case/cpython/mixed", E),
+    ("reversed iterators", "reverse/literal/english", E),
+    ("ENC$ by a string stream", "enc/literal/quote", E),
+]
+
+
+def over_limit(name, limit):
+    """Time over the limit's time, from the throughputs of the same bytes."""
+    if mbps(name) and mbps(limit):
+        return mbps(limit) / mbps(name)
+    return None
+
+
+line("Time over the limit (a copy of the same bytes; for INSTR a memchr over them):")
+for label, name, limit, target in LIMIT_ROWS:
+    ratio = over_limit(name, limit)
+    if ratio is None:
+        continue
+    verdict = "" if target is None else f"   target <= {target}: {'met' if ratio <= target else 'NOT MET'}"
+    line(f"  {label:<34} {ratio:5.2f}x{verdict}")
+for label, name, limit in PEER_LIMIT_ROWS:
+    ratio = over_limit(name, limit)
+    if ratio is not None:
+        line(f"  {label:<34} {ratio:5.2f}x   (peer)")
 line("A million short values:")
 speed_row("TRIM$ vs StripAsciiWhitespace+copy", "trim_short/multab/both",
           ["trim_short/absl/both", "trim_short/boost/both"])
@@ -121,7 +163,7 @@ for call, label in [("left", "LEFT$(v, 3)"), ("right", "RIGHT$(v, 3)"), ("mid", 
 
 
 # The chart: every workload that has a limit, the product and each peer as
-# speed relative to that limit (throughput over the limit's), on a log scale.
+# time over the limit's (the ratio printed above), on a log scale.
 CHART = [
     ("REPLACE$ «the» → «THE»", "limit/copy/english", "equal"),
     ("REPLACE$ « » → «  » (dense)", "limit/copy/english", "dense_growing"),
@@ -138,6 +180,7 @@ for title, limit, w in CHART:
 chart += [
     ("INSTR, 43-byte needle near the end", "limit/memchr/english",
      [("multab", "instr/multab/needle43"), ("std::string::find, by value", "instr/literal/needle43")]),
+    ("INSTR, one absent byte", "limit/memchr/english", [("multab", "instr/multab/absent1")]),
     ("INSTR, absent 19-byte needle", "limit/memchr/english",
      [("multab", "instr/multab/absent19"), ("memmem", "instr/memmem/absent19"),
       ("std::string::find", "instr/std_find/absent19")]),
@@ -163,7 +206,7 @@ chart += [
 
 def write_svg(path):
     left, bar_width, right, row, head = 230, 420, 70, 15, 20
-    low, high = -3.0, 1.0  # log10 of the speed relative to the limit
+    low, high = -1.0, 3.0  # log10 of the time over the limit's
     x = lambda value: left + (math.log10(value) - low) / (high - low) * bar_width
     parts, y = [], 62
     for title, limit, rows in chart:
@@ -173,13 +216,13 @@ def write_svg(path):
         parts.append(f'<text x="8" y="{y + 12}" font-weight="bold">{escape(title)}</text>')
         y += head
         for label, name in present:
-            speed = mbps(name) / mbps(limit)
+            ratio = mbps(limit) / mbps(name)  # the time over the limit's
             ours = label.startswith("multab")
-            end = x(min(max(speed, 10 ** low), 10 ** high))
+            end = x(min(max(ratio, 10 ** low), 10 ** high))
             parts.append(f'<text x="{left - 6}" y="{y + 11}" text-anchor="end">{escape(label)}</text>')
             parts.append(f'<rect x="{left}" y="{y + 2}" width="{end - left:.1f}" height="{row - 4}" '
                          f'fill="{"#d9480f" if ours else "#868e96"}"/>')
-            parts.append(f'<text x="{end + 4:.1f}" y="{y + 11}">{speed:.3g}</text>')
+            parts.append(f'<text x="{end + 4:.1f}" y="{y + 11}">{ratio:.3g}</text>')
             y += row
         y += 6
     height = y + 10
@@ -195,8 +238,8 @@ def write_svg(path):
     svg = [f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
            f'font-family="sans-serif" font-size="11">',
            f'<rect width="{width}" height="{height}" fill="white"/>',
-           '<text x="8" y="16" font-size="13" font-weight="bold">String functions: speed '
-           'relative to the limit, log scale</text>',
+           '<text x="8" y="16" font-size="13" font-weight="bold">String functions: time over '
+           'the limit, log scale (lower is better)</text>',
            '<text x="8" y="30">1 = a copy of the same bytes into a new string (for searches: '
            'a memchr over them); the product in orange</text>',
            *grid, *parts, "</svg>"]
