@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "fuzz_input.h"
+#include "kernels.h"
 #include "multab.h"
 #include "reference.h"
 
@@ -11,11 +12,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string s = TakeRest(data, size);
   const std::string lower = multab_reference::Lower(s), upper = multab_reference::Upper(s),
                     mixed = multab_reference::Mixed(s);
-  if (LCASE$(s) != lower || UCASE$(s) != upper || MCASE$(s) != mixed) std::abort();
-  // The moved-in overloads, which work in their argument's buffer.
-  if (LCASE$(std::string(s)) != lower || UCASE$(std::string(s)) != upper ||
-      MCASE$(std::string(s)) != mixed) {
-    std::abort();
-  }
+  multab_strings::WithEachKernel([&](const multab_strings::Kernels&) {
+    if (LCASE$(s) != lower || UCASE$(s) != upper || MCASE$(s) != mixed) std::abort();
+    // The moved-in overloads, which work in their argument's buffer.
+    if (LCASE$(std::string(s)) != lower || UCASE$(std::string(s)) != upper ||
+        MCASE$(std::string(s)) != mixed) {
+      std::abort();
+    }
+  });
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "kernels.h"
 #include "multab.h"
 #include "reference.h"
 
@@ -55,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string t = TakeString(data, size, 80);
   std::string s = TakeRest(data, size);
 
-  if (INSTR(s, t, start) != multab_reference::Instr(s, t, start)) std::abort();
+  const int64_t expected = multab_reference::Instr(s, t, start);
+  multab_strings::WithEachKernel([&](const multab_strings::Kernels&) {
+    if (INSTR(s, t, start) != expected) std::abort();
+  });
 
   // A position past INT32_MAX needs a text of more than PTRDIFF_MAX bytes
   // where ptrdiff_t has 32 bits, and no object there is that large.
@@ -71,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // of INT32_MAX, or past the end.
   uint32_t offset = 0;
   for (size_t i = 0; i < 3 && i < s.size(); ++i) offset = offset << 8 | static_cast<uint8_t>(s[i]);
-  CheckNearTheBoundary(uint64_t{INT32_MAX} - (1 << 16) + offset % (3 << 16), t);
+  multab_strings::WithEachKernel([&](const multab_strings::Kernels&) {
+    CheckNearTheBoundary(uint64_t{INT32_MAX} - (1 << 16) + offset % (3 << 16), t);
+  });
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "checked_size.h"
 #include "fuzz_input.h"
+#include "kernels.h"
 #include "multab.h"
 #include "reference.h"
 
@@ -44,13 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckGrownSize(data, size);
   std::string search = TakeString(data, size, 8);
   std::string replacement = TakeString(data, size, 12);
-  std::string text = TakeRest(data, size);
+  std::string text = TakeRepeated(data, size, 8192);
 
   const std::string expected = multab_reference::Replace(text, search, replacement);
-  if (REPLACE$(text, search, replacement) != expected) std::abort();
-  // The same with spare capacity, which takes the in-place path.
-  std::string roomy = text;
-  roomy.reserve(text.size() * 13 + 16);
-  if (REPLACE$(std::move(roomy), search, replacement) != expected) std::abort();
+  multab_strings::WithEachKernel([&](const multab_strings::Kernels&) {
+    if (REPLACE$(text, search, replacement) != expected) std::abort();
+    // The same moved in, without and with spare capacity, which takes the
+    // in-place path.
+    if (REPLACE$(std::string(text), search, replacement) != expected) std::abort();
+    std::string roomy = text;
+    roomy.reserve(text.size() * 13 + 16);
+    if (REPLACE$(std::move(roomy), search, replacement) != expected) std::abort();
+  });
   return 0;
 }

@@ -9,7 +9,7 @@
 
 #include "simd.h"
 
-namespace multab_internal {
+namespace multab_strings {
 
 // Each class a bit of its own, so that one mask tests for several classes.
 enum ByteClass : uint8_t { kOther = 0, kLetter = 1, kSpace = 2, kPunct = 4 };
@@ -42,6 +42,6 @@ inline __m128i InRange(__m128i v, int low, int count) {
 }
 #endif
 
-}  // namespace multab_internal
+}  // namespace multab_strings
 
 #endif  // MULTAB_STRINGS_BYTE_CLASS_H

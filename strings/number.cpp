@@ -7,7 +7,7 @@
 
 int32_t VAL(std::string_view s) {
   size_t i = 0;
-  while (i < s.size() && multab_internal::IsSpace(static_cast<unsigned char>(s[i]))) ++i;
+  while (i < s.size() && multab_strings::IsSpace(static_cast<unsigned char>(s[i]))) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   // Accumulated as a negative number, whose range is one larger, so that

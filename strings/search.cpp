@@ -7,11 +7,10 @@
 
 #include "checked_size.h"
 #include "fill_resized.h"
-#include "find.h"
+#include "kernels.h"
 #include "multab.h"
-#include "simd.h"
 
-using multab_internal::Find;
+using multab_strings::Find;
 
 int32_t INSTR(std::string_view s, std::string_view t, uint64_t start) {
   if (s.empty() || t.empty() || start > s.size()) return 0;
@@ -28,23 +27,11 @@ int32_t INSTR(std::string_view s, std::string_view t, uint64_t start) {
 
 namespace {
 
-size_t CountByte(const char* p, const char* end, char byte) {
-  size_t count = 0;
-#if MULTAB_SSE2
-  const __m128i wanted = _mm_set1_epi8(byte);
-  for (; p + 16 <= end; p += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    count += static_cast<size_t>(
-        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)))));
-  }
-#endif
-  for (; p < end; ++p) count += *p == byte;
-  return count;
-}
+using multab_strings::active_kernels;
 
 // The first matches, found while they are counted, so that a rewrite into a
 // new buffer need not search for them again: sparse matches then cost one
-// search pass instead of two.
+// search pass instead of two. 512 of them take 4 KiB of the stack.
 struct FirstMatches {
   static constexpr size_t kKept = 512;
   const char* at[kKept];
@@ -53,7 +40,9 @@ struct FirstMatches {
 
 size_t CountMatches(const char* p, const char* end, std::string_view search,
                     FirstMatches* first = nullptr) {
-  if (search.size() == 1) return CountByte(p, end, search[0]);
+  if (search.size() == 1) {
+    return active_kernels->count_byte(p, static_cast<size_t>(end - p), search[0]);
+  }
   size_t count = 0;
   while (const char* hit = Find(p, static_cast<size_t>(end - p), search.data(), search.size())) {
     if (first != nullptr && count < FirstMatches::kKept) first->at[first->kept++] = hit;
@@ -63,25 +52,10 @@ size_t CountMatches(const char* p, const char* end, std::string_view search,
   return count;
 }
 
-// Copies the text from `read` on to `write`, each match replaced, and
-// returns the end of what was written. `write` may lie before `read` in the
-// same buffer as long as it never overtakes it, which holds whenever the
-// replacement is no longer than the search string, or the text has been
-// moved far enough back.
 char* ReplaceInto(char* write, const char* read, const char* end, std::string_view search,
                   std::string_view replacement) {
-  while (const char* hit =
-             Find(read, static_cast<size_t>(end - read), search.data(), search.size())) {
-    size_t gap = static_cast<size_t>(hit - read);
-    if (write != read) std::memmove(write, read, gap);
-    write += gap;
-    std::memcpy(write, replacement.data(), replacement.size());
-    write += replacement.size();
-    read = hit + search.size();
-  }
-  size_t rest = static_cast<size_t>(end - read);
-  if (write != read) std::memmove(write, read, rest);
-  return write + rest;
+  return active_kernels->replace(write, read, end, search.data(), search.size(), replacement.data(),
+                                 replacement.size());
 }
 
 // ReplaceInto into a new buffer, for a text whose matches were counted:
@@ -102,49 +76,6 @@ char* ReplaceCountedInto(char* write, const char* read, const char* end, std::st
   return write + (end - read);
 }
 
-// Replaces each `from` byte with `to` (at most 8 bytes), writing from `write`
-// on. Works 16 bytes at a time: the bytes between two matches go in one
-// 16-byte store and the replacement in one 8-byte store, so dense matches
-// cost a few instructions each. The caller leaves 16 bytes of slack behind
-// the output.
-char* ReplaceByteInto(char* write, const char* read, const char* end, char from,
-                      std::string_view to) {
-  uint64_t word = 0;
-  std::memcpy(&word, to.data(), to.size());
-  const size_t step = to.size();
-#if MULTAB_SSE2
-  const __m128i wanted = _mm_set1_epi8(from);
-  // 32 bytes ahead must be readable: a segment starts anywhere in the block.
-  for (; read + 32 <= end; read += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(read));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-    const char* segment = read;
-    while (mask != 0) {
-      const char* hit = read + __builtin_ctz(mask);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(write),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(segment)));
-      write += hit - segment;
-      std::memcpy(write, &word, 8);
-      write += step;
-      segment = hit + 1;
-      mask &= mask - 1;
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(write),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(segment)));
-    write += read + 16 - segment;
-  }
-#endif
-  for (; read < end; ++read) {
-    if (*read == from) {
-      std::memcpy(write, &word, 8);
-      write += step;
-    } else {
-      *write++ = *read;
-    }
-  }
-  return write;
-}
-
 // Gives `fill` a buffer of `size` bytes plus `slack` and returns it as a
 // string of `size` bytes.
 template <typename Fill>
@@ -162,8 +93,9 @@ std::string FilledString(size_t size, size_t slack, Fill fill) {
 std::string GrownCopy(const char* read, size_t length, size_t grown, std::string_view search,
                       std::string_view replacement, const FirstMatches& first, size_t matches) {
   if (search.size() == 1 && replacement.size() <= 8) {
-    return FilledString(grown, 16, [&](char* out) {
-      ReplaceByteInto(out, read, read + length, search[0], replacement);
+    return FilledString(grown, 32, [&](char* out) {
+      active_kernels->replace_byte(out, read, read + length, search[0], replacement.data(),
+                                   replacement.size());
     });
   }
   return FilledString(grown, 0, [&](char* out) {

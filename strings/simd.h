@@ -1,6 +1,13 @@
-// Whether the string functions use their SSE2 paths: where the compiler
-// targets SSE2, unless MULTAB_NO_SIMD is defined, which leaves the portable
-// loops alone to be built and tested.
+// Which vector instructions the string functions may use, and the SSE2
+// loads and stores that their kernels share.
+//   MULTAB_SSE2: the compiler targets SSE2 (every x86-64, an i686 build with
+//     -msse2), unless MULTAB_NO_SIMD is defined, which leaves the plain loops
+//     alone to be built and tested.
+//   MULTAB_AVX2: AVX2 kernels are built beside the SSE2 ones and used where
+//     the running CPU has AVX2 (kernels.cpp asks it once). x86-64 only, with
+//     a compiler that builds a function for AVX2 in an SSE2 build: GCC and
+//     Clang by their target attribute, MSVC by its intrinsics alone.
+//     Emscripten's SSE2 is a translation to wasm SIMD, which has no AVX2.
 
 #ifndef MULTAB_STRINGS_SIMD_H
 #define MULTAB_STRINGS_SIMD_H
@@ -10,6 +17,49 @@
 #include <emmintrin.h>
 #else
 #define MULTAB_SSE2 0
+#endif
+
+#if 0 && MULTAB_SSE2 && (defined(__x86_64__) || defined(_M_X64)) && !defined(__EMSCRIPTEN__) && \
+    (defined(__GNUC__) || defined(_MSC_VER))
+#define MULTAB_AVX2 1
+#include <immintrin.h>
+#if defined(__GNUC__)
+#define MULTAB_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define MULTAB_TARGET_AVX2
+#endif
+#else
+#define MULTAB_AVX2 0
+#endif
+
+#if MULTAB_SSE2
+namespace multab_strings {
+
+inline __m128i Load16(const char* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store16(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+
+// Bit i set where byte i of `v` is 0xff.
+inline unsigned Mask16(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+
+}  // namespace multab_strings
+#endif
+
+#if MULTAB_AVX2
+namespace multab_strings {
+
+MULTAB_TARGET_AVX2 inline __m256i Load32(const char* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+MULTAB_TARGET_AVX2 inline void Store32(char* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+MULTAB_TARGET_AVX2 inline uint32_t Mask32(__m256i v) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(v));
+}
+
+}  // namespace multab_strings
 #endif
 
 #endif  // MULTAB_STRINGS_SIMD_H

@@ -22,8 +22,8 @@ inline __m128i Reversed(__m128i v) {
   return _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
 }
 
-inline __m128i Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+using multab_strings::Load16;
+using multab_strings::Store16;
 #endif
 
 // Writes the n bytes from `from` to `to` in reverse order; the two do not
@@ -31,7 +31,7 @@ inline void Store(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128
 void ReverseCopy(char* to, const char* from, size_t n) {
   size_t i = 0;
 #if MULTAB_SSE2
-  for (; i + 16 <= n; i += 16) Store(to + n - i - 16, Reversed(Load(from + i)));
+  for (; i + 16 <= n; i += 16) Store16(to + n - i - 16, Reversed(Load16(from + i)));
 #endif
   std::reverse_copy(from + i, from + n, to);
 }
@@ -41,9 +41,9 @@ void ReverseInPlace(char* p, size_t n) {
   size_t low = 0, high = n;
 #if MULTAB_SSE2
   for (; high - low >= 32; low += 16, high -= 16) {
-    __m128i front = Load(p + low), back = Load(p + high - 16);
-    Store(p + low, Reversed(back));
-    Store(p + high - 16, Reversed(front));
+    __m128i front = Load16(p + low), back = Load16(p + high - 16);
+    Store16(p + low, Reversed(back));
+    Store16(p + high - 16, Reversed(front));
   }
 #endif
   std::reverse(p + low, p + high);

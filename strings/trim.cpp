@@ -6,7 +6,7 @@
 #include "multab.h"
 #include "simd.h"
 
-using multab_internal::IsSpace;
+using multab_strings::IsSpace;
 
 namespace {
 
@@ -36,10 +36,10 @@ void Keep(std::string& s, size_t begin, size_t end) {
 // branch a byte: bit i of the mask is set where byte i is not white space.
 bool ShortBounds(const std::string& s, size_t& begin, size_t& end) {
   if (s.size() > 16 || s.capacity() < 15) return false;
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
-  __m128i space =
-      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), multab_internal::InRange(v, '\t', 5));
-  unsigned text = ~static_cast<unsigned>(_mm_movemask_epi8(space)) & ((1u << s.size()) - 1);
+  const __m128i v = multab_strings::Load16(s.data());
+  const __m128i space =
+      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), multab_strings::InRange(v, '\t', 5));
+  const unsigned text = ~multab_strings::Mask16(space) & ((1u << s.size()) - 1);
   begin = text == 0 ? 0 : static_cast<size_t>(__builtin_ctz(text));
   end = text == 0 ? 0 : static_cast<size_t>(32 - __builtin_clz(text));
   return true;

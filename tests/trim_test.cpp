@@ -33,6 +33,30 @@ TEST(Trim, Results) {
   }
 }
 
+// Runs of white space on each side of one, two and several vector widths
+// (16 bytes and beyond), around text with white space inside it: values
+// longer than the one-compare path for short values, and just at its edge.
+TEST(Trim, LongRunsOfWhiteSpaceOnEachSide) {
+  const std::string space = " \t\n\v\f\r";
+  auto run = [&](size_t n) {
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s += space[i % space.size()];
+    return s;
+  };
+  for (size_t left : {0, 1, 14, 15, 16, 17, 31, 32, 33, 64, 65, 100}) {
+    for (size_t right : {0, 1, 14, 15, 16, 17, 31, 32, 33, 64, 65, 100}) {
+      for (const std::string& text : {"x"s, "a b"s, std::string(20, 'y') + " \t" + "z"}) {
+        const std::string s = run(left) + text + run(right);
+        EXPECT_EQ(LTRIM$(s), text + run(right)) << left << " / " << right;
+        EXPECT_EQ(RTRIM$(s), run(left) + text) << left << " / " << right;
+        EXPECT_EQ(TRIM$(s), text) << left << " / " << right;
+        EXPECT_EQ(TRIM$(std::string(s)), text) << left << " / " << right;
+      }
+      EXPECT_EQ(TRIM$(run(left + right)), "") << left + right;
+    }
+  }
+}
+
 // Every byte on its own: trimmed away exactly when isspace says so in the
 // "C" locale, which the process never leaves.
 TEST(Trim, WhiteSpaceIsTheCLocaleSetForEveryByte) {

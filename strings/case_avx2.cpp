@@ -1,0 +1,3 @@
+// The case kernels with AVX2: 32 bytes a vector.
+
+#include "kernels.h"

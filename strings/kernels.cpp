@@ -1,0 +1,77 @@
+// The kernel sets, and the choice among them: once, at start-up, by the
+// features of the running CPU, so that one binary runs on every x86-64 and
+// is fast on each.
+
+#include "kernels.h"
+
+#if MULTAB_AVX2 && defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+namespace multab_strings {
+
+namespace {
+
+constexpr Kernels kPlain = {"plain",         plain::Find,        plain::CountByte,
+                            plain::Replace,  plain::ReplaceByte, plain::FlipCase,
+                            plain::MixedCase};
+#if MULTAB_SSE2
+constexpr Kernels kSse2 = {"sse2",         sse2::Find,        sse2::CountByte,
+                           sse2::Replace,  sse2::ReplaceByte, sse2::FlipCase,
+                           sse2::MixedCase};
+constexpr const Kernels* kBaseline = &kSse2;
+#else
+constexpr const Kernels* kBaseline = &kPlain;
+#endif
+#if MULTAB_AVX2
+constexpr Kernels kAvx2 = {"avx2",         avx2::Find,        avx2::CountByte,
+                           avx2::Replace,  avx2::ReplaceByte, avx2::FlipCase,
+                           avx2::MixedCase};
+
+// Whether the CPU has AVX2 and the system saves its registers.
+bool CpuHasAvx2() {
+#if defined(__GNUC__)
+  __builtin_cpu_init();  // may run before the constructor that fills in what it asks
+  return __builtin_cpu_supports("avx2");
+#else
+  int regs[4];
+  __cpuid(regs, 1);
+  const bool avx_saved = (regs[2] & (1 << 27)) != 0 && (regs[2] & (1 << 28)) != 0 &&
+                         (_xgetbv(0) & 6) == 6;  // OSXSAVE, AVX; XMM and YMM state
+  __cpuidex(regs, 7, 0);
+  return avx_saved && (regs[1] & (1 << 5)) != 0;
+#endif
+}
+#endif
+
+const Kernels* Best() {
+#if MULTAB_AVX2
+  if (CpuHasAvx2()) return &kAvx2;
+#endif
+  return kBaseline;
+}
+
+}  // namespace
+
+// Constant-initialized, so that a call from another file's static
+// initializer, which may run before the choice below, finds a set it can run.
+const Kernels* active_kernels = kBaseline;
+
+namespace {
+[[maybe_unused]] const bool kChosen = (active_kernels = Best(), true);
+}  // namespace
+
+std::vector<const Kernels*> RunnableKernels() {
+  std::vector<const Kernels*> runnable = {&kPlain};
+#if MULTAB_SSE2
+  runnable.push_back(&kSse2);
+#endif
+#if MULTAB_AVX2
+  if (CpuHasAvx2()) runnable.push_back(&kAvx2);
+#endif
+  return runnable;
+}
+
+void UseKernels(const Kernels& kernels) { active_kernels = &kernels; }
+
+}  // namespace multab_strings

@@ -1,0 +1,122 @@
+// The fast paths of the string functions as kernels: for each job one
+// function type and one function per instruction set, all with the same
+// results. kernels.cpp picks the best set that the running CPU has, once;
+// the tests and fuzz targets run every set that it can run.
+//   plain  portable C++ (find_plain.cpp, case_plain.cpp); the vector
+//          kernels end in it for their last bytes
+//   sse2   16-byte vectors, every x86-64 (find_sse2.cpp, case_sse2.cpp)
+//   avx2   32-byte vectors (find_avx2.cpp, case_avx2.cpp)
+
+#ifndef MULTAB_STRINGS_KERNELS_H
+#define MULTAB_STRINGS_KERNELS_H
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "simd.h"
+
+namespace multab_strings {
+
+struct Kernels {
+  const char* name;
+  // The first occurrence of needle[0, m) in haystack[0, n), or null; for
+  // 2 <= m <= n. Linear in n + m in the worst case.
+  const char* (*find)(const char* haystack, size_t n, const char* needle, size_t m);
+  // How many bytes of p[0, n) are `byte`.
+  size_t (*count_byte)(const char* p, size_t n, char byte);
+  // Copies read[0, end) to `write` with every match of search[0, m) (m >= 1)
+  // replaced by replacement[0, r), and returns the end of what was written.
+  // `write` may lie before `read` in the same buffer as long as it never
+  // overtakes it: where r <= m, or the text has been moved far enough back.
+  char* (*replace)(char* write, const char* read, const char* end, const char* search, size_t m,
+                   const char* replacement, size_t r);
+  // Copies read[0, end) to `write` with every `from` byte replaced by
+  // to[0, r), 1 <= r <= 8, into a buffer of its own with 32 bytes of slack.
+  char* (*replace_byte)(char* write, const char* read, const char* end, char from, const char* to,
+                        size_t r);
+  // Writes src[0, n) to `dst` with bit 5 flipped in every byte from `from` to
+  // from + 25 ('A'..'Z' or 'a'..'z'). `dst` may be `src`.
+  void (*flip_case)(char* dst, const char* src, size_t n, char from);
+  // MCASE$ of src[0, n), written to `dst`, which may be `src`.
+  void (*mixed_case)(char* dst, const char* src, size_t n);
+};
+
+// The set in use: the baseline of the build until start-up has asked the
+// CPU, then the best it runs.
+extern const Kernels* active_kernels;
+
+// Every set that this build has and the running CPU can run, plain first.
+std::vector<const Kernels*> RunnableKernels();
+
+// Switches to `kernels`, one of RunnableKernels(); for the tests, which
+// run each in turn. Not safe while another thread calls a string function.
+void UseKernels(const Kernels& kernels);
+
+// Runs `check(kernels)` with each of RunnableKernels() in use in turn, then
+// puts back the set that was in use; for the tests and fuzz targets.
+template <typename Check>
+void WithEachKernel(Check check) {
+  const Kernels* const in_use = active_kernels;
+  for (const Kernels* kernels : RunnableKernels()) {
+    UseKernels(*kernels);
+    check(*kernels);
+  }
+  UseKernels(*in_use);
+}
+
+// The first occurrence of needle[0, m) in haystack[0, n), or null; an empty
+// needle is found at the start.
+inline const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
+  if (m == 0) return haystack;
+  if (m > n) return nullptr;
+  if (m == 1) return static_cast<const char*>(std::memchr(haystack, needle[0], n));
+  return active_kernels->find(haystack, n, needle, m);
+}
+
+namespace plain {
+const char* Find(const char* haystack, size_t n, const char* needle, size_t m);
+// Crochemore and Perrin's two-way search: linear in n + m whatever the
+// text, with constant memory; slower than a filter on ordinary text. The
+// filters hand over to it where their candidates keep failing late.
+const char* TwoWay(const char* haystack, size_t n, const char* needle, size_t m);
+size_t CountByte(const char* p, size_t n, char byte);
+char* Replace(char* write, const char* read, const char* end, const char* search, size_t m,
+              const char* replacement, size_t r);
+char* ReplaceByte(char* write, const char* read, const char* end, char from, const char* to,
+                  size_t r);
+void FlipCase(char* dst, const char* src, size_t n, char from);
+void MixedCase(char* dst, const char* src, size_t n);
+// MixedCase after a byte that leaves the in-word flag `in_word`.
+void MixedCaseFrom(char* dst, const char* src, size_t n, bool in_word);
+}  // namespace plain
+
+#if MULTAB_SSE2
+namespace sse2 {
+const char* Find(const char* haystack, size_t n, const char* needle, size_t m);
+size_t CountByte(const char* p, size_t n, char byte);
+char* Replace(char* write, const char* read, const char* end, const char* search, size_t m,
+              const char* replacement, size_t r);
+char* ReplaceByte(char* write, const char* read, const char* end, char from, const char* to,
+                  size_t r);
+void FlipCase(char* dst, const char* src, size_t n, char from);
+void MixedCase(char* dst, const char* src, size_t n);
+}  // namespace sse2
+#endif
+
+#if MULTAB_AVX2
+namespace avx2 {
+const char* Find(const char* haystack, size_t n, const char* needle, size_t m);
+size_t CountByte(const char* p, size_t n, char byte);
+char* Replace(char* write, const char* read, const char* end, const char* search, size_t m,
+              const char* replacement, size_t r);
+char* ReplaceByte(char* write, const char* read, const char* end, char from, const char* to,
+                  size_t r);
+void FlipCase(char* dst, const char* src, size_t n, char from);
+void MixedCase(char* dst, const char* src, size_t n);
+}  // namespace avx2
+#endif
+
+}  // namespace multab_strings
+
+#endif  // MULTAB_STRINGS_KERNELS_H

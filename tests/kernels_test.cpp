@@ -1,0 +1,156 @@
+// Every kernel set that this machine runs, each in turn, against the plain
+// reference (tests/reference/): INSTR, REPLACE$ and the case functions on
+// values past every block, vector and cache width that a kernel has (16, 32
+// and 64 bytes, 255 vectors of counts, 512 kept matches).
+
+#include "kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "multab.h"
+#include "reference.h"
+
+namespace {
+
+using multab_strings::Kernels;
+using multab_strings::WithEachKernel;
+
+// Sizes around each width, and a few past the largest.
+const std::vector<size_t> kSizes = [] {
+  std::vector<size_t> sizes;
+  for (size_t n = 0; n <= 200; ++n) sizes.push_back(n);
+  for (size_t n : {255, 256, 257, 511, 512, 513, 1000, 1536, 1537, 4079, 4080, 4081, 4096, 8192,
+                   8200, 12345}) {
+    sizes.push_back(n);
+  }
+  return sizes;
+}();
+
+// A value of n bytes drawn from `alphabet`, so that a few letters make
+// matches common.
+std::string Random(std::mt19937& random, size_t n, const std::string& alphabet) {
+  std::string s(n, ' ');
+  for (char& c : s) c = alphabet[random() % alphabet.size()];
+  return s;
+}
+
+TEST(Kernels, TheBestThatTheMachineRunsIsInUse) {
+  const std::vector<const Kernels*> runnable = multab_strings::RunnableKernels();
+  ASSERT_FALSE(runnable.empty());
+  EXPECT_STREQ(runnable.front()->name, "plain");
+  EXPECT_EQ(multab_strings::active_kernels, runnable.back());
+#if MULTAB_SSE2
+  EXPECT_STREQ(runnable[1]->name, "sse2");
+#endif
+}
+
+TEST(Kernels, InstrAgreesWithTheReference) {
+  WithEachKernel([](const Kernels& kernels) {
+    std::mt19937 random(7);
+    for (size_t n : kSizes) {
+      const std::string s = Random(random, n, n % 2 ? "ab" : "abcdefgh\0\xff");
+      for (int round = 0; round < 6; ++round) {
+        // Half the needles are taken from the text, so that they are found.
+        const size_t m = 1 + random() % 70;
+        std::string t = Random(random, m, "abc");
+        if (round % 2 == 0 && m <= n) t = s.substr(random() % (n - m + 1), m);
+        const uint64_t start = round == 5 && n > 0 ? random() % n : 0;
+        ASSERT_EQ(INSTR(s, t, start), multab_reference::Instr(s, t, start))
+            << kernels.name << ": " << n << " bytes, needle " << t << " from " << start;
+      }
+    }
+  });
+}
+
+// Texts on which a filter by a few bytes finds a candidate at every place
+// and each fails late, so that the search hands over to two-way: needles
+// with and without a period, found at the very end or not at all.
+TEST(Kernels, InstrWhereEveryPlaceIsACandidate) {
+  const std::string a(20000, 'a'), ab = [] {
+    std::string s;
+    while (s.size() < 20000) s += "ab";
+    return s;
+  }();
+  struct Case {
+    const std::string* text;
+    std::string tail, needle;
+  };
+  const Case cases[] = {
+      {&a, "", std::string(40, 'a') + "b" + std::string(20, 'a')},
+      {&a, "b" + std::string(20, 'a'), std::string(40, 'a') + "b" + std::string(20, 'a')},
+      {&a, "ba", std::string(62, 'a') + "ba"},
+      {&ab, "", "ababababababababababac"},
+      {&ab, "c", "ababababababababababac"},
+      {&ab, "aab", "abababababababababaab"},
+      {&a, "xa", "axa"},
+  };
+  WithEachKernel([&](const Kernels& kernels) {
+    for (const Case& c : cases) {
+      const std::string s = *c.text + c.tail;
+      ASSERT_EQ(INSTR(s, c.needle, 0), multab_reference::Instr(s, c.needle, 0))
+          << kernels.name << ": " << c.needle;
+    }
+  });
+}
+
+// Each of REPLACE$'s paths (equal length, shrinking, growing by a byte or
+// by a string), as the caller's string and moved in with and without room
+// to grow in place.
+TEST(Kernels, ReplaceAgreesWithTheReference) {
+  WithEachKernel([](const Kernels& kernels) {
+    std::mt19937 random(11);
+    for (size_t n : kSizes) {
+      const std::string text = Random(random, n, n % 3 ? "ab." : "abcd ");
+      for (int round = 0; round < 4; ++round) {
+        const std::string search = Random(random, 1 + random() % 4, "ab.");
+        const std::string replacement = Random(random, random() % 10, "xyz");
+        const std::string expected = multab_reference::Replace(text, search, replacement);
+        ASSERT_EQ(REPLACE$(text, search, replacement), expected)
+            << kernels.name << ": " << n << " bytes, " << search << " -> " << replacement;
+        ASSERT_EQ(REPLACE$(std::string(text), search, replacement), expected) << kernels.name;
+        std::string roomy = text;
+        roomy.reserve(text.size() * 10 + 16);
+        ASSERT_EQ(REPLACE$(std::move(roomy), search, replacement), expected) << kernels.name;
+      }
+    }
+  });
+}
+
+// More matches than a growing replacement keeps from its count (512): the
+// rest must still be found and replaced, not left as unwritten bytes.
+TEST(Kernels, ReplacePastTheKeptMatches) {
+  std::string text;
+  for (int i = 0; i < 600; ++i) text += "ab.";
+  std::string expected;
+  for (int i = 0; i < 600; ++i) expected += "abc.";
+  WithEachKernel([&](const Kernels& kernels) {
+    EXPECT_EQ(REPLACE$(text, "ab", "abc"), expected) << kernels.name;
+    EXPECT_EQ(REPLACE$(std::string(text), "ab", "abc"), expected) << kernels.name;
+  });
+}
+
+TEST(Kernels, CaseAgreesWithTheReference) {
+  WithEachKernel([](const Kernels& kernels) {
+    std::mt19937 random(3);
+    for (size_t n : kSizes) {
+      for (int round = 0; round < 2; ++round) {
+        std::string s(n, ' ');
+        for (char& c : s) c = static_cast<char>(round ? random() : "aZ b,'9\t-Q."[random() % 11]);
+        const std::string lower = multab_reference::Lower(s), upper = multab_reference::Upper(s),
+                          mixed = multab_reference::Mixed(s);
+        ASSERT_EQ(LCASE$(s), lower) << kernels.name << ": " << n;
+        ASSERT_EQ(UCASE$(s), upper) << kernels.name << ": " << n;
+        ASSERT_EQ(MCASE$(s), mixed) << kernels.name << ": " << n;
+        ASSERT_EQ(LCASE$(std::string(s)), lower) << kernels.name << ": " << n;
+        ASSERT_EQ(UCASE$(std::string(s)), upper) << kernels.name << ": " << n;
+        ASSERT_EQ(MCASE$(std::string(s)), mixed) << kernels.name << ": " << n;
+      }
+    }
+  });
+}
+
+}  // namespace
