@@ -11,6 +11,7 @@
 #include <string>
 
 #include "multab.h"
+#include "table_layout.h"
 #include "table_state.h"
 
 #ifndef MULTAB_VERSION_STRING
@@ -19,9 +20,8 @@
 
 namespace {
 
-// Everything the program fixes, in one place.
-constexpr int kWidth = 400;
-constexpr int kHeight = 300;
+// Everything the program fixes, in one place with where it draws
+// (table_layout.h).
 constexpr int kDepth = 32;
 constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF;
 constexpr char kCaption[] = "SDL Window - Multiplication Table";
@@ -42,12 +42,6 @@ constexpr Uint32 kBackground = 0x221122;
 constexpr SDL_Color kTextColor = {250, 250, 250, 0};
 constexpr SDL_Color kHeaderColor = {25, 250, 25, 0};
 constexpr SDL_Color kCursorColor = {250, 25, 25, 0};
-
-constexpr int kCellX0 = 30, kCellDx = 30;
-constexpr int kCellY0 = 30, kCellDy = 15;
-constexpr int kIconX0 = 10, kIconDx = 40;
-constexpr int kUpperIconY = 200;
-constexpr int kLowerIconY = 240;
 
 // Without a window system SDL 1.2 falls back to drawing text art on the
 // terminal, and SDL 2 under sdl12-compat to drawing nowhere; a user who
@@ -140,7 +134,7 @@ struct Window {
   TTF_Font* font = nullptr;
   SDL_Surface* screen = nullptr;
   SDL_Surface* icon = nullptr;  // null when the icon can't be had: rows stay empty
-  bool ttf_started = false;
+  bool ttfStarted = false;
 };
 
 // Opens the font, starts SDL video with the window and loads the icon.
@@ -151,7 +145,7 @@ int SetUp(Window& window) {
     std::fprintf(stderr, "Couldn't initialize SDL_ttf: %s\n", TTF_GetError());
     return 1;
   }
-  window.ttf_started = true;
+  window.ttfStarted = true;
   std::string font = FindAsset(kFontFile);
   window.font = TTF_OpenFont(font.c_str(), kFontPoints);
   if (window.font == nullptr) {
@@ -163,18 +157,18 @@ int SetUp(Window& window) {
   // display that it can't reach to its text art drivers, which take over
   // the terminal, or end the process when there is none, before they can be
   // told apart; so unless the user chose a driver, SDL is asked for X alone.
-  const bool x_only = kXSystem && !VideoDriverChosen();
-  const char* x_display = std::getenv("DISPLAY");
-  if (x_only && (x_display == nullptr || *x_display == '\0')) {
+  const bool xOnly = kXSystem && !VideoDriverChosen();
+  const char* xDisplay = std::getenv("DISPLAY");
+  if (xOnly && (xDisplay == nullptr || *xDisplay == '\0')) {
     return ReportNoDisplay("DISPLAY is not set");
   }
   std::atexit(SDL_Quit);
-  if (x_only) SetVideoDriver("x11");
+  if (xOnly) SetVideoDriver("x11");
   const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
-  if (x_only) SetVideoDriver(nullptr);
-  if (!started && x_only) {
+  if (xOnly) SetVideoDriver(nullptr);
+  if (!started && xOnly) {
     std::string why =
-        std::string("the X display ") + x_display + " can't be opened: " + SDL_GetError();
+        std::string("the X display ") + xDisplay + " can't be opened: " + SDL_GetError();
     return ReportNoDisplay(why.c_str());
   }
   if (!started) {
@@ -188,10 +182,10 @@ int SetUp(Window& window) {
     return ReportNoDisplay(why.c_str());
   }
   SDL_WM_SetCaption(kCaption, nullptr);
-  window.screen = SDL_SetVideoMode(kWidth, kHeight, kDepth, kVideoFlags);
+  window.screen = SDL_SetVideoMode(kWindowWidth, kWindowHeight, kDepth, kVideoFlags);
   if (window.screen == nullptr) {
-    std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", kWidth, kHeight, kDepth,
-                 SDL_GetError());
+    std::fprintf(stderr, "Couldn't set %dx%dx%d video mode: %s\n", kWindowWidth, kWindowHeight,
+                 kDepth, SDL_GetError());
     return 1;
   }
   window.icon = ImgLoader(FindAsset(kIconFile).c_str());  // needs the video mode for its format
@@ -202,7 +196,7 @@ int SetUp(Window& window) {
 void CleanUp(Window& window) {
   SDL_FreeSurface(window.icon);
   if (window.font != nullptr) TTF_CloseFont(window.font);
-  if (window.ttf_started) TTF_Quit();
+  if (window.ttfStarted) TTF_Quit();
 }
 
 void Blit(SDL_Surface* image, SDL_Surface* screen, int x, int y) {
@@ -313,7 +307,7 @@ extern "C" int SDL_main(int argc, char** argv) {
   }
 
   // Frame loop: update, draw, present (then wait out the rest of the
-  // frame's 20 ms), events.
+  // frame), events.
   TableState state;
   while (state.running) {
     state = AdvanceFrame(state);

@@ -7,18 +7,14 @@
 
 #include <sstream>
 
+#include "../../app/table_layout.h"
+#include "../../app/table_state.h"
+
 namespace {
 
 constexpr uint32_t kIconRgb = 0xffc000;  // the amber of anim/icon.gif
 
-// The window's layout as the program draws it. Column c's text starts at
-// x = kCellX0 + kCellDx * c and row r's at y = kCellY0 + kCellDy * r, for c
-// and r from 1 to kTableSize; icon n of a row at x = kIconX0 + kIconDx * n.
-constexpr int kWindowWidth = 400;
-constexpr int kWindowHeight = 300;
-constexpr int kTableSize = 9;
-constexpr int kCellX0 = 30, kCellDx = 30;
-constexpr int kCellY0 = 30, kCellDy = 15;
+// The program's layout is table_layout.h's: the table's cells span these.
 constexpr int kTableLeft = kCellX0 + kCellDx;                       // 60
 constexpr int kTableRight = kCellX0 + kCellDx * (kTableSize + 1);   // 330
 constexpr int kTableTop = kCellY0 + kCellDy;                        // 45
@@ -27,10 +23,7 @@ constexpr int kTableBottom = kCellY0 + kCellDy * (kTableSize + 1);  // 180
 // above the icon rows, so that whatever else is drawn there is stray.
 constexpr int kBandTop = 20;
 constexpr int kBandBottom = 195;
-constexpr int kIconX0 = 10, kIconDx = 40;
-constexpr int kIconSlots = 10;  // one past the most the program draws
-constexpr int kUpperIconY = 200;
-constexpr int kLowerIconY = 240;
+constexpr int kIconSlots = kTableSize + 1;  // one past the most the program draws
 constexpr int kFontPoints = 16;
 constexpr SDL_Color kTextColor = {kTextRgb >> 16, kTextRgb >> 8 & 0xff, kTextRgb & 0xff, 0};
 constexpr int kArrowKeys = 4;  // one 0 or 1 each in the status line

@@ -14,10 +14,16 @@
   const kIconRgb = [0xff, 0xc0, 0x00];  // the amber of anim/icon.gif
   const kFont = '16px "multab-test-font"';
 
-  // The table's geometry: cell (c, r) at (30c + 30, 15r + 30), icons every
-  // 40 pixels from x = 10 in rows at y = 200 and 240.
-  const kTable = { x0: 30, dx: 30, y0: 30, dy: 15, size: 9 };
-  const kIcons = { x0: 10, dx: 40, size: 40, slots: 10, upper: 200, lower: 240 };
+  // Where the program draws, as app/table_layout.h and app/table_state.h
+  // have it (tests/table_layout_test.cpp checks that they agree): cell
+  // (c, r) at (cellX0 + cellDx * c, cellY0 + cellDy * r), icon n of a row at
+  // x = iconX0 + iconDx * n, each icon in a square of iconDx.
+  const kLayout = {
+    windowWidth: 400, windowHeight: 300, tableSize: 9,
+    cellX0: 30, cellDx: 30, cellY0: 30, cellDy: 15,
+    iconX0: 10, iconDx: 40, upperIconY: 200, lowerIconY: 240,
+  };
+  const kIconSlots = kLayout.tableSize + 1;  // one past the most the program draws
 
   let statusTemplates = [];
   let iconInk = 0;
@@ -75,11 +81,11 @@
   function countIcons(frame, top) {
     let icons = 0;
     let gap = false;
-    for (let slot = 0; slot < kIcons.slots; ++slot) {
+    for (let slot = 0; slot < kIconSlots; ++slot) {
       let amber = 0;
-      for (let y = top; y < top + kIcons.size && y < frame.height; ++y) {
-        for (let x = kIcons.x0 + kIcons.dx * slot;
-             x < kIcons.x0 + kIcons.dx * (slot + 1) && x < frame.width; ++x) {
+      for (let y = top; y < top + kLayout.iconDx && y < frame.height; ++y) {
+        for (let x = kLayout.iconX0 + kLayout.iconDx * slot;
+             x < kLayout.iconX0 + kLayout.iconDx * (slot + 1) && x < frame.width; ++x) {
           if (frame.isBackground(x, y)) continue;
           if (!same(frame.at(x, y), kIconRgb)) return -1;
           ++amber;
@@ -177,29 +183,31 @@
         inked: 0, mixed: 0, stray: 0, upper: -1, lower: -1, status: '?',
       };
       const corners = [[0, frame.height - 1], [frame.width - 1, frame.height - 1], [frame.width - 1, 0]];
-      view.drawn = frame.width >= 400 && frame.height >= 300 &&
+      view.drawn = frame.width >= kLayout.windowWidth && frame.height >= kLayout.windowHeight &&
                    corners.every(([x, y]) => same(frame.at(x, y), kBackground));
       if (!view.drawn) return view;
 
-      const cells = Array.from({ length: kTable.size + 1 }, () => new Array(kTable.size + 1).fill(0));
-      const right = kTable.x0 + kTable.dx * (kTable.size + 1);
-      const bottom = kTable.y0 + kTable.dy * (kTable.size + 1);
+      const size = kLayout.tableSize;
+      const cells = Array.from({ length: size + 1 }, () => new Array(size + 1).fill(0));
+      const right = kLayout.cellX0 + kLayout.cellDx * (size + 1);
+      const bottom = kLayout.cellY0 + kLayout.cellDy * (size + 1);
       for (let y = 20; y < 195; ++y) {
         for (let x = 0; x < frame.width; ++x) {
           if (frame.isBackground(x, y)) continue;
           const bit = classify(frame.data, (y * frame.width + x) * 4);
           if (bit === 0) continue;
-          const inTable = x >= kTable.x0 + kTable.dx && x < right &&
-                          y >= kTable.y0 + kTable.dy && y < bottom;
+          const inTable = x >= kLayout.cellX0 + kLayout.cellDx && x < right &&
+                          y >= kLayout.cellY0 + kLayout.cellDy && y < bottom;
           if (bit < 0 || !inTable) {
             ++view.stray;
             continue;
           }
-          cells[Math.floor((x - kTable.x0) / kTable.dx)][Math.floor((y - kTable.y0) / kTable.dy)] |= bit;
+          cells[Math.floor((x - kLayout.cellX0) / kLayout.cellDx)]
+               [Math.floor((y - kLayout.cellY0) / kLayout.cellDy)] |= bit;
         }
       }
-      for (let c = 1; c <= kTable.size; ++c) {
-        for (let r = 1; r <= kTable.size; ++r) {
+      for (let c = 1; c <= size; ++c) {
+        for (let r = 1; r <= size; ++r) {
           const bits = cells[c][r];
           if (bits !== 0) ++view.inked;
           if (bits & (bits - 1)) ++view.mixed;
@@ -207,8 +215,8 @@
           if (bits === 2) view.green.push([c, r]);
         }
       }
-      view.upper = countIcons(frame, kIcons.upper);
-      view.lower = countIcons(frame, kIcons.lower);
+      view.upper = countIcons(frame, kLayout.upperIconY);
+      view.lower = countIcons(frame, kLayout.lowerIconY);
       for (const template of statusTemplates) {
         if (mismatch(frame, template, 1) === 0) view.status = template.text;
       }
