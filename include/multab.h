@@ -26,6 +26,15 @@
 //     std::string_view where the parameter is one.
 //   - Functions whose result is a string end in `$`, which GCC and Clang
 //     accept in identifiers.
+//   - Errors: MID$ and RIGHT$ throw std::out_of_range for a start or count
+//     that the string has no room for, and INSTR for a match that its 32-bit
+//     result can't hold; REPLACE$, ENC$, SPLITPATH$ and LOADFILE$ throw
+//     std::length_error, before anything is written, when the result would
+//     be longer than a string can hold. Each message begins with the
+//     function's name and gives the values as the caller passed them:
+//     "RIGHT$: count 5 is larger than the string's 2 bytes". Beyond these,
+//     only std::bad_alloc comes out, when memory runs out. A file that can't
+//     be read or written is told by LOADFILE$'s and SAVEFILE's results.
 //   - The string and file functions keep no state and may be called from any
 //     thread. The media helpers keep theirs in the globals below and belong
 //     to one thread.
@@ -108,13 +117,15 @@ MULTAB_API std::string LEFT$(std::string_view s, int32_t count);
 //
 // Example:
 //   MID$("abcdef", 1, 2) == "bc";  MID$("abcdef", 2, -1) == "cdef"
+//   MID$("abcdef", 7, 1) throws "MID$: start 7 is past the end of the string's 6 bytes"
 MULTAB_API std::string MID$(std::string_view s, int32_t start, int32_t count);
 
 // The last `count` bytes of `s`. Unlike LEFT$, throws std::out_of_range when
 // `count` is larger than the length or negative.
 //
 // Example:
-//   RIGHT$("abcdef", 2) == "ef";  RIGHT$("abcdef", 7) throws
+//   RIGHT$("abcdef", 2) == "ef"
+//   RIGHT$("abcdef", 7) throws "RIGHT$: count 7 is larger than the string's 6 bytes"
 MULTAB_API std::string RIGHT$(std::string_view s, int32_t count);
 
 // The bytes of `s` in reverse order (byte by byte, so a multi-byte

@@ -1,6 +1,8 @@
 // LEFT$, MID$, RIGHT$ and REVERSE$.
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "fill_resized.h"
 #include "multab.h"
@@ -55,13 +57,34 @@ std::string LEFT$(std::string_view s, int32_t count) {
   return std::string(s.substr(0, Widen(count)));
 }
 
+namespace {
+
+// std::out_of_range for a start or count that the string has no room for,
+// in the caller's terms: "MID$: start 7 is past the end of the string's 6 bytes".
+[[noreturn]] void ThrowOutOfRange(const char* function, const char* what, int32_t value,
+                                  const char* fault, size_t size) {
+  std::string message = std::string(function) + ": " + what + " " + std::to_string(value);
+  if (value < 0) {
+    message += " is negative";
+  } else {
+    message += std::string(" ") + fault + " the string's " + std::to_string(size) +
+               (size == 1 ? " byte" : " bytes");
+  }
+  throw std::out_of_range(message);
+}
+
+}  // namespace
+
 std::string MID$(std::string_view s, int32_t start, int32_t count) {
-  // substr throws std::out_of_range past the end.
+  if (Widen(start) > s.size())
+    ThrowOutOfRange("MID$", "start", start, "is past the end of", s.size());
   return std::string(s.substr(Widen(start), Widen(count)));
 }
 
 std::string RIGHT$(std::string_view s, int32_t count) {
-  return std::string(s.substr(s.size() - Widen(count)));  // wraps past the end, and throws
+  if (Widen(count) > s.size())
+    ThrowOutOfRange("RIGHT$", "count", count, "is larger than", s.size());
+  return std::string(s.substr(s.size() - Widen(count)));
 }
 
 std::string REVERSE$(const std::string& s) {

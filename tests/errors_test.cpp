@@ -1,0 +1,82 @@
+// Every exception that the string functions throw: the type that callers
+// catch, and a message that names the function and the values in the
+// caller's terms.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "multab.h"
+#include "support/mapped_zeros.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+enum class Kind { kOutOfRange, kLengthError };
+
+struct ErrorCase {
+  std::function<void()> call;
+  Kind kind;
+  std::string message;
+};
+
+void ExpectError(const ErrorCase& c) {
+  try {
+    c.call();
+    ADD_FAILURE() << "no exception, expected \"" << c.message << '"';
+  } catch (const std::out_of_range& e) {
+    EXPECT_EQ(c.kind, Kind::kOutOfRange) << e.what();
+    EXPECT_EQ(e.what(), c.message);
+  } catch (const std::length_error& e) {
+    EXPECT_EQ(c.kind, Kind::kLengthError) << e.what();
+    EXPECT_EQ(e.what(), c.message);
+  }
+}
+
+TEST(Errors, StartsAndCountsTheStringHasNoRoomFor) {
+  const ErrorCase cases[] = {
+      {[] { MID$("abcdef", 7, 1); }, Kind::kOutOfRange,
+       "MID$: start 7 is past the end of the string's 6 bytes"},
+      {[] { MID$("", 1, 0); }, Kind::kOutOfRange,
+       "MID$: start 1 is past the end of the string's 0 bytes"},
+      {[] { MID$("a", 2, 1); }, Kind::kOutOfRange,
+       "MID$: start 2 is past the end of the string's 1 byte"},
+      {[] { MID$("a\0b"s, INT32_MAX, 1); }, Kind::kOutOfRange,
+       "MID$: start 2147483647 is past the end of the string's 3 bytes"},
+      {[] { MID$("abcdef", -1, 2); }, Kind::kOutOfRange, "MID$: start -1 is negative"},
+      {[] { MID$("abcdef", INT32_MIN, 2); }, Kind::kOutOfRange,
+       "MID$: start -2147483648 is negative"},
+      {[] { RIGHT$("ab", 5); }, Kind::kOutOfRange,
+       "RIGHT$: count 5 is larger than the string's 2 bytes"},
+      {[] { RIGHT$("", 1); }, Kind::kOutOfRange,
+       "RIGHT$: count 1 is larger than the string's 0 bytes"},
+      {[] { RIGHT$("abcdef", -1); }, Kind::kOutOfRange, "RIGHT$: count -1 is negative"},
+  };
+  for (const ErrorCase& c : cases) ExpectError(c);
+}
+
+// Results beyond what a string or the 32-bit result can hold, from inputs of
+// mapped zeros that cost no memory (as in search_test.cpp).
+TEST(Errors, ResultsTooLarge) {
+  if (sizeof(size_t) < 8) GTEST_SKIP() << "the inputs take a 64-bit address space";
+  const MappedZeros huge(size_t{1} << 40);
+  if (!huge.ok()) GTEST_SKIP() << "cannot map 2^40 bytes of address space: " << huge.error();
+  const std::string_view zeros = huge.view();
+  // 2^24 matches that each grow by 2^40 - 1 bytes: a result past 2^63.
+  const std::string text(size_t{1} << 24, 'a');
+  const ErrorCase cases[] = {
+      {[&] { INSTR(zeros, "\0"s, uint64_t{1} << 31); }, Kind::kOutOfRange,
+       "INSTR: match at 2147483648, past the largest 32-bit position"},
+      {[&] { REPLACE$(text, "a", zeros); }, Kind::kLengthError,
+       "REPLACE$: result too long for a string"},
+      {[&] { REPLACE$(std::string(text), "a", zeros); }, Kind::kLengthError,
+       "REPLACE$: result too long for a string"},
+  };
+  for (const ErrorCase& c : cases) ExpectError(c);
+}
+
+}  // namespace
