@@ -382,7 +382,7 @@ MULTAB_API void FPS_Fn();
 // "Missing image <file> : <SDL error>" to standard error. A picture whose
 // header claims more than an SDL surface holds (over 16383 pixels wide or
 // 65535 high, or over 2^31 bytes at 4 a pixel) is turned away that way
-// before it is decoded, so a hostile file can't break SDL_image's readers.
+// before it is decoded, and so is a file over 128 MiB.
 //
 // Example:
 //   SDL_Surface* ghost = ImgLoader("ghost.png", true, 255, 0, 255, 128);
