@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (the workflow preset "package") and installs
+# Builds the Debian packages (the workflow preset "package"), checks them with
+# lintian (no error, no warning; the overrides that ship in the packages say
+# why each applies) and for a summary of each package's own, and installs
 # them with apt-get in a fresh Debian 12 chroot. There, with g++, make and
 # CMake but neither SDL nor pkg-config, multab::basic must build and install
 # from the sources, and programs built against that install and against
@@ -12,7 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 target=${1:-$root/build/package-root}
 source "$root/scripts/deps.sh"
 # cpack reads the program's libraries with dpkg-shlibdeps and file.
-need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file
+need_packages "${BUILD_PACKAGES[@]}" dpkg-dev file lintian
 source "$root/scripts/chroot.sh"
 
 cd "$root"
@@ -20,6 +22,19 @@ rm -f build/package/*.deb
 cmake --workflow --preset package >/dev/null
 debs=(build/package/*.deb)
 echo "Packages: ${debs[*]##*/}" >&2
+
+status=0
+lintian --fail-on error,warning "${debs[@]}" \
+  >build/package/lintian.log 2>&1 || status=$?
+# lintian says so when it runs as root, as CI does; that line is no finding.
+grep -v '^running with root privileges is not recommended!$' build/package/lintian.log >&2 || true
+[ "$status" -eq 0 ] || { echo "error: lintian found errors or warnings" >&2; exit 1; }
+summaries=$(for deb in "${debs[@]}"; do dpkg-deb -f "$deb" Description | sed -n 1p; done)
+if [ "$(sort -u <<<"$summaries" | wc -l)" -ne ${#debs[@]} ]; then
+  echo "error: the packages share a summary: $summaries" >&2
+  exit 1
+fi
+echo "lintian finds no error or warning in either package; each has its own summary." >&2
 
 chroot_make "$target"
 chroot_enter "$target"
@@ -57,6 +72,8 @@ chroot_run "$target" '
 chroot_run "$target" '
   set -euo pipefail
   apt-get install -y -q --no-install-recommends /debs/multab_*.deb xvfb xauth xdotool >/dev/null
+  # The PATH that Debian gives its users, with /usr/games.
+  export PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
   command -v multab >/dev/null || { echo "error: the package put no multab on the PATH" >&2; exit 1; }
   source /check/xvfb.sh
   trap stop_xvfb EXIT
