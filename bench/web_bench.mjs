@@ -1,7 +1,8 @@
 // Runs the web page in headless Chromium and prints its frame rate, from the
-// cursor's steps (one every 6 frames), and the bytes of everything the page
-// loaded; exits with status 1 when either misses its target.
-//   node bench/web_bench.mjs PAGE_FOLDER [SECONDS]     (default 30)
+// cursor's steps (one every 6 frames), first for the run that the page starts
+// and then for one started by Run again, and the bytes of everything the page
+// loaded; exits with status 1 when a figure misses its target.
+//   node bench/web_bench.mjs PAGE_FOLDER [SECONDS]     (default 30 for each run)
 // Run through bench/web_bench.sh, which builds the page first.
 
 import { launch, open, serve } from '../tests/web/browser.mjs';
@@ -12,12 +13,12 @@ const kWarmup = 3;
 const kMinFps = 49;
 const kMaxBytes = 200_000;
 
-const server = await serve(folder);
-const chromium = await launch();
-try {
-  const { page, console: messages } = await open(chromium.browser, server.url);
-  await new Promise((resolve) => setTimeout(resolve, kWarmup * 1000));
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The frame rate of the running program from second kWarmup of its run on:
+// { fps, steps, elapsed }.
+async function measure(page) {
+  await sleep(kWarmup * 1000);
   // Each reading only asks where the cursor is: light, so that the page
   // keeps its time for the program. The time of a step is when it was first
   // seen; over a run of hundreds of steps the reading interval hardly counts.
@@ -50,17 +51,31 @@ try {
   let steps = 0;
   for (let i = 2; i < positions.length; ++i) steps += (positions[i][0] - positions[i - 1][0] + 81) % 81;
   const elapsed = (positions.at(-1)[1] - positions[1][1]) / 1000;
+  return { fps: steps * 6 / elapsed, steps, elapsed };
+}
+
+const server = await serve(folder);
+const chromium = await launch();
+try {
+  const { page, console: messages } = await open(chromium.browser, server.url);
+  const first = await measure(page);
   const bytes = [...server.served.values()].reduce((sum, n) => sum + n, 0);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 30_000 });
+  await page.click('#again');
+  const again = await measure(page);
   const errors = messages.filter((m) => ['error', 'pageerror', 'requestfailed'].includes(m.type));
 
-  const fps = steps * 6 / elapsed;
   const verdict = (met) => (met ? 'met' : 'MISSED');
-
-  console.log(`web bench: ${seconds} s in headless Chromium, figures from second ${kWarmup} on`);
-  console.log(`  frames per second   ${fps.toFixed(2)}   (target at least ${kMinFps}: ${verdict(fps >= kMinFps)}; ${steps} cursor steps in ${elapsed.toFixed(2)} s)`);
+  const rate = (name, { fps, steps, elapsed }) => console.log(
+    `  ${name.padEnd(20)}${fps.toFixed(2)}   (target at least ${kMinFps}: ${verdict(fps >= kMinFps)}; ` +
+    `${steps} cursor steps in ${elapsed.toFixed(2)} s)`);
+  console.log(`web bench: ${seconds} s for each run in headless Chromium, figures from second ${kWarmup} on`);
+  rate('frames per second', first);
+  rate('  after Run again', again);
   console.log(`  bytes loaded        ${bytes} = ${(bytes / 1000).toFixed(1)} KB   (target at most ${kMaxBytes / 1000} KB: ${verdict(bytes <= kMaxBytes)})`);
   for (const [name, size] of server.served) console.log(`    ${name.padEnd(16)} ${size}`);
-  if (fps < kMinFps || bytes > kMaxBytes) process.exitCode = 1;
+  if (first.fps < kMinFps || again.fps < kMinFps || bytes > kMaxBytes) process.exitCode = 1;
   if (errors.length > 0) {
     console.log(`  console errors: ${JSON.stringify(errors)}`);
     process.exitCode = 1;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the web page and runs it in headless Chromium for a while; prints
-# its frame rate and the bytes of everything it loads, and fails when either
-# misses its target (at least 49 fps, at most 200 KB).
-#   bench/web_bench.sh [SECONDS]     (default 30; the first 3 are left out)
+# Builds the web page and runs it in headless Chromium for a while, then
+# once more through Run again; prints the frame rate of each run and the
+# bytes of everything the page loads, and fails when a figure misses its
+# target (at least 49 fps, at most 200 KB).
+#   bench/web_bench.sh [SECONDS]     (default 30 for each run; the first 3 are left out)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
