@@ -127,14 +127,12 @@ async function pageListeners(page) {
 
 test('the page says what it is and shows the window, captioned, in the middle', async () => {
   const page = await start();
-  const title = await page.title();
-  assert.match(title, /^multab\b/);
+  // The program has set its caption by now: it is the window's title bar,
+  // and the tab keeps the page's title.
+  assert.equal(await page.$eval('#caption', (e) => e.textContent), kCaption);
+  assert.match(await page.title(), /^multab: /);
   assert.equal(await page.$eval('h1', (e) => e.textContent), 'multab');
   assert.match(await page.$eval('h1 + p', (e) => e.textContent), /multiplication table/);
-  // The program's caption is the window's title bar; the tab keeps the
-  // page's title.
-  assert.equal(await page.$eval('#caption', (e) => e.textContent), kCaption);
-  assert.equal(await page.title(), title);
   const layout = await page.evaluate(() => {
     const canvas = document.getElementById('canvas');
     const box = canvas.getBoundingClientRect();
