@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "multab.h"
+#include "support/as_user.h"
 #include "support/capture.h"
+#include "support/file_tree.h"
 #include "support/process.h"
 
 namespace {
@@ -51,41 +53,7 @@ class WholeFileTest : public ::testing::Test {
   std::string dir_;
 };
 
-// The names in `folder`, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// `size` bytes that differ from one position to the next, so that a partly
-// written or shifted file shows.
-std::string Pattern(size_t size, unsigned seed) {
-  std::string text(size, '\0');
-  for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 131 + seed) % 251);
-  return text;
-}
-
-// Runs `body` in a child process, for limits and identities that must not
-// touch the test process, and returns its exit status (128 + signal if a
-// signal ended it).
-int InChild(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-mode_t FileType(const std::string& path) {
-  struct stat info {};
-  lstat(path.c_str(), &info);
-  return info.st_mode & S_IFMT;
-}
+mode_t FileType(const std::string& path) { return Lstat(path).st_mode & S_IFMT; }
 
 constexpr uid_t kNobody = 65534;
 

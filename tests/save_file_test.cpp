@@ -1,0 +1,599 @@
+// SAVEFILE against other users, crafted links, limits, signals and other
+// saves at the same time: the kernel's rules hold as for a plain write, the
+// new file keeps what the old one had, and no save leaves a mixed or partial
+// file or anything else behind. Run as root (as the full run does) for the
+// cases with other users, mounts and kernel settings; as anyone else those
+// are skipped.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "multab.h"
+#include "support/as_user.h"
+#include "support/file_tree.h"
+#include "support/process.h"
+
+namespace {
+
+class SaveFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = MakeTempDir();
+    // Other users reach the folder; what they may do there is up to each test.
+    chmod(dir_.c_str(), 0755);
+  }
+  void TearDown() override { RemoveTree(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string Write(const std::string& name, const std::string& content) {
+    std::ofstream(Path(name), std::ios::binary) << content;
+    return Path(name);
+  }
+
+  std::string MakeFolder(const std::string& name, mode_t mode) {
+    const std::string path = Path(name);
+    EXPECT_EQ(mkdir(path.c_str(), mode), 0) << path;
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+    return path;
+  }
+
+  std::string dir_;
+};
+
+#define REQUIRE_ROOT(why) \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: " << why
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the process `pid` is writing into a file under `folder` other than
+// `old`: one of its descriptors leads there to a file that is no longer
+// empty (an unnamed file's link reads "folder/#inode (deleted)"; its size
+// grows during the one write of the whole text, while the descriptor's
+// position moves only at its end).
+bool IsWritingUnder(pid_t pid, const std::string& folder, const std::string& old) {
+  std::error_code ignored;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+    char target[4096];
+    ssize_t n = readlink(entry.path().c_str(), target, sizeof target);
+    const std::string name(target, n > 0 ? static_cast<size_t>(n) : 0);
+    struct stat info {};
+    if (name.rfind(folder + "/", 0) == 0 && name != old && stat(entry.path().c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode) && info.st_size > 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Starts `body` in a child and returns its pid once the child is writing
+// into a file under `folder` other than `old`, or -1 if it ended first.
+pid_t StartAndWaitUntilWriting(const std::string& folder, const std::string& old,
+                               const std::function<int()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  while (!IsWritingUnder(pid, folder, old)) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return -1;
+  }
+  return pid;
+}
+
+int Reap(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Whether a plain write could open `path`, as the same user.
+bool PlainOpenWorks(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK, 0666);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// 1. The links that the kernel would refuse to follow for a plain write
+// (fs.protected_symlinks: a link in a sticky, world-writable folder that
+// belongs to neither the follower nor the folder's owner) are refused, a
+// dangling one too; the same link of the saver's own is followed.
+TEST_F(SaveFileTest, FollowsOnlyTheLinksThatOpenFollows) {
+  REQUIRE_ROOT("links owned by another user and fs.protected_symlinks");
+  SysctlSetting protect("fs/protected_symlinks", "1");
+  ASSERT_TRUE(protect.ok()) << "cannot set fs.protected_symlinks";
+  TestAccounts accounts;
+  const Identity other = accounts.User("links");
+  const std::string sticky = MakeFolder("sticky", 01777);
+  const std::string victim = MakeFolder("victim", 0700);
+  const std::string important = victim + "/important.conf";
+  struct Case {
+    const char* link;
+    std::string target;
+    uid_t owner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"report.txt", important, other.uid, false},
+      {"dangling.txt", victim + "/new.conf", other.uid, false},
+      {"relative.txt", "../victim/important.conf", other.uid, false},
+      {"mine.txt", important, 0, true},
+      {"mine-dangling.txt", victim + "/mine.conf", 0, true},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(important) << "root's own";
+    const std::string link = sticky + "/" + c.link;
+    ASSERT_EQ(symlink(c.target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(PlainOpenWorks(link), c.followed) << c.link << ": the kernel disagrees";
+    unlink((victim + "/mine.conf").c_str());  // made by the plain open
+
+    EXPECT_EQ(SAVEFILE("redirected", link), c.followed) << c.link;
+    EXPECT_EQ(Lstat(link).st_mode & S_IFMT, S_IFLNK) << c.link;
+    const bool to_important = c.target.find("important") != std::string::npos;
+    if (to_important) {
+      EXPECT_EQ(ReadFile(important), c.followed ? "redirected" : "root's own") << c.link;
+    }
+  }
+  EXPECT_EQ(Names(victim), (std::vector<std::string>{"important.conf", "mine.conf"}));
+}
+
+// 2, 3. The new file keeps the owner and the group each where the saver may
+// set it; where either is lost the set-user-ID and set-group-ID bits go too,
+// as a write into the file removes them.
+TEST_F(SaveFileTest, KeepsOwnerAndGroupApartAndDropsSetIdBitsWithThem) {
+  REQUIRE_ROOT("files of other users and groups");
+  TestAccounts accounts;
+  const gid_t staff = accounts.Group("staff");
+  const Identity member = accounts.User("member", {staff});
+  const Identity outsider = accounts.User("outsider");
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  const Identity root{};
+  struct Case {
+    const char* what;
+    uid_t owner;
+    mode_t mode;
+    Identity saver;
+    uid_t owner_after;
+    gid_t group_after;
+    mode_t mode_after;
+  };
+  const Case cases[] = {
+      {"a member of the group saves root's tool", 0, 06775, member, member.uid, staff, 0775},
+      {"anyone saves a world-writable tool", 0, 06777, outsider, outsider.uid, outsider.gid, 0777},
+      {"root saves it", 0, 06775, root, 0, staff, 06775},
+      {"its owner saves it", member.uid, 06775, member, member.uid, staff, 06775},
+      {"its owner, not in its group, saves it", outsider.uid, 06775, outsider, outsider.uid,
+       outsider.gid, 04775},
+  };
+  for (const Case& c : cases) {
+    const std::string tool = Write("tool", "old");
+    ASSERT_EQ(chown(tool.c_str(), c.owner, staff), 0);
+    ASSERT_EQ(chmod(tool.c_str(), c.mode), 0);
+    EXPECT_EQ(AsUser(c.saver, [&] { return SAVEFILE("new", tool) ? 0 : 1; }), 0) << c.what;
+    const struct stat after = Lstat(tool);
+    EXPECT_EQ(ReadFile(tool), "new") << c.what;
+    EXPECT_EQ(after.st_uid, c.owner_after) << c.what;
+    EXPECT_EQ(after.st_gid, c.group_after) << c.what;
+    EXPECT_EQ(after.st_mode & 07777, c.mode_after) << c.what << std::oct << ": " << after.st_mode;
+    unlink(tool.c_str());
+  }
+}
+
+// An access ACL in the kernel's own form: owner rw-, user `id` rw-, group
+// r--, mask rw-, others r--.
+std::string AclWithUser(uint32_t id) {
+  std::string acl;
+  auto add = [&](uint16_t tag, uint16_t perm, uint32_t who) {
+    acl.append(reinterpret_cast<const char*>(&tag), 2);
+    acl.append(reinterpret_cast<const char*>(&perm), 2);
+    acl.append(reinterpret_cast<const char*>(&who), 4);
+  };
+  const uint32_t version = 2, none = UINT32_MAX;
+  acl.append(reinterpret_cast<const char*>(&version), 4);
+  add(0x01, 6, none);  // ACL_USER_OBJ
+  add(0x02, 6, id);    // ACL_USER
+  add(0x04, 4, none);  // ACL_GROUP_OBJ
+  add(0x10, 6, none);  // ACL_MASK
+  add(0x20, 4, none);  // ACL_OTHER
+  return acl;
+}
+
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+  char value[4096];
+  ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  if (n < 0) return std::nullopt;
+  return std::string(value, static_cast<size_t>(n));
+}
+
+int Flags(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) close(fd);
+  return flags;
+}
+
+// chattr +FLAG; false where the file system has no such flag.
+bool AddFlag(const std::string& path, int flag) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int flags = 0;
+  bool added = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags |= flag;
+  added = added && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) close(fd);
+  return added;
+}
+
+// 4. The ACL, the extended attributes and the inode flags (chattr +d) come
+// through a save, by root and by the file's owner.
+TEST_F(SaveFileTest, KeepsTheAclExtendedAttributesAndFlags) {
+  REQUIRE_ROOT("a file of another user");
+  TestAccounts accounts;
+  const Identity owner = accounts.User("owner");
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  const std::string acl = AclWithUser(2005);
+  for (const Identity& saver : {Identity{}, owner}) {
+    const std::string path = Write("shared.txt", "old");
+    ASSERT_EQ(chown(path.c_str(), owner.uid, owner.gid), 0);
+    if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0) {
+      GTEST_SKIP() << "the temporary folder's file system takes no ACL or user attribute: "
+                   << std::strerror(errno);
+    }
+    const bool has_flags = AddFlag(path, FS_NODUMP_FL);
+    const struct stat before = Lstat(path);
+
+    EXPECT_EQ(AsUser(saver, [&] { return SAVEFILE("new", path) ? 0 : 1; }), 0) << saver.uid;
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_FALSE(SameFile(Lstat(path), before)) << "written in place, not replaced";
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl) << saver.uid;
+    EXPECT_EQ(Attribute(path, "user.note"), "kept") << saver.uid;
+    EXPECT_EQ(Lstat(path).st_mode & 07777, before.st_mode & 07777) << saver.uid;
+    if (has_flags) {
+      EXPECT_NE(Flags(path) & FS_NODUMP_FL, 0) << saver.uid;
+    }
+    unlink(path.c_str());
+  }
+}
+
+// Starts `count` threads at once on `body(i)` and waits for them.
+void AllAtOnce(int count, const std::function<void(int)>& body) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < count) {
+      }
+      body(i);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+// 5. Saves of a name that does not exist yet, at once: the file appears only
+// complete, and ends as one save's whole text.
+TEST_F(SaveFileTest, SavesOfANewFileAtOnceLeaveOneWholeText) {
+  constexpr int kSavers = 8;
+  constexpr size_t kSize = size_t{2} << 20;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kSavers; ++i) texts.push_back(Pattern(kSize, static_cast<unsigned>(i)));
+  const std::string path = Path("new.txt");
+  int mixed = 0, partly_seen = 0;
+  for (int round = 0; round < 12; ++round) {
+    unlink(path.c_str());
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      while (!done) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && static_cast<size_t>(info.st_size) != kSize) {
+          ++partly_seen;
+          break;
+        }
+      }
+    });
+    std::atomic<int> failed{0};
+    AllAtOnce(kSavers, [&](int i) { failed += SAVEFILE(texts[i], path) ? 0 : 1; });
+    done = true;
+    watcher.join();
+    EXPECT_EQ(failed, 0) << "round " << round;
+    const std::string saved = ReadFile(path);
+    if (std::find(texts.begin(), texts.end(), saved) == texts.end()) ++mixed;
+  }
+  EXPECT_EQ(mixed, 0) << "rounds that ended with a file equal to none of the texts";
+  EXPECT_EQ(partly_seen, 0) << "rounds in which the file was seen before it was complete";
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"new.txt"});
+}
+
+// 5. A save of a new file that fails removes only what it made: another
+// save's file, made meanwhile, stays.
+TEST_F(SaveFileTest, AFailedSaveOfANewFileLeavesAnotherSavesFile) {
+  const std::string path = Path("new.txt");
+  constexpr rlim_t kLimit = rlim_t{256} << 20;
+  pid_t big = StartAndWaitUntilWriting(dir_, "", [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kLimit, kLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    return SAVEFILE(std::string(kLimit + (kLimit >> 2), 'b'), path) ? 1 : 0;
+  });
+  ASSERT_NE(big, -1) << "the large save ended before it was seen writing";
+  EXPECT_TRUE(SAVEFILE("short", path));
+  EXPECT_EQ(Reap(big), 0) << "the save past the file size limit did not fail";
+  EXPECT_EQ(ReadFile(path), "short");
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"new.txt"});
+}
+
+// 6. Where a replace can't be done but a plain write works, the save writes
+// the file itself; where the plain write is refused, so is the save.
+TEST_F(SaveFileTest, WritesInPlaceWhereOnlyAPlainWriteWorks) {
+  REQUIRE_ROOT("files of other users, a bind mount and /proc/sys");
+  TestAccounts accounts;
+  const Identity saver = accounts.User("saver");
+  const Identity nobody = Nobody();
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // the name to save to
+    std::function<int(const std::function<int()>&)> run;
+    std::string written;  // where the text can be read after: the name where empty
+    bool in_place;
+  };
+  auto as_saver = [&](const std::function<int()>& body) { return AsUser(saver, body); };
+  auto in_namespace = [](const std::function<int()>& body) {
+    return InChild([&] {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
+        return kNoIdentity;
+      }
+      return body();
+    });
+  };
+  const std::string sticky = MakeFolder("sticky", 01777);
+  const std::string others = sticky + "/others.txt";
+  auto others_file = [&] {
+    std::ofstream(others) << "old";
+    chown(others.c_str(), nobody.uid, nobody.gid);
+    chmod(others.c_str(), 0666);
+    return others;
+  };
+  std::string deep = dir_;
+  for (int part = 0; deep.size() + 210 < 4094; ++part) {
+    deep += "/" + std::string(200, static_cast<char>('a' + part));
+    mkdir(deep.c_str(), 0755);
+  }
+  deep += "/" + std::string(4094 - deep.size() - 1, 'f');
+  std::ofstream(deep) << "old";
+  ASSERT_EQ(deep.size(), 4094u);
+  std::string stat_interval;
+  std::getline(std::ifstream("/proc/sys/vm/stat_interval"), stat_interval);
+  const Case cases[] = {
+      {"a world-writable file of another user in a sticky folder", others_file, as_saver, "", true},
+      {"a file that is a bind mount",
+       [&] {
+         Write("source.txt", "old");
+         return Write("mounted.txt", "old");
+       },
+       [&](const std::function<int()>& body) {
+         return in_namespace([&] {
+           if (mount(Path("source.txt").c_str(), Path("mounted.txt").c_str(), nullptr, MS_BIND,
+                     nullptr) != 0) {
+             return kNoIdentity;
+           }
+           return body();
+         });
+       },
+       Path("source.txt"), true},
+      {"/proc/self/comm", [] { return std::string("/proc/self/comm"); }, InChild, "/proc", true},
+      {"an entry of /proc/sys", [] { return std::string("/proc/sys/vm/stat_interval"); }, InChild,
+       "/proc", true},
+      {"a file whose path is 4094 bytes long", [&] { return deep; }, InChild, "", false},
+  };
+  for (const Case& c : cases) {
+    SysctlSetting unprotected("fs/protected_regular", "0");
+    const std::string name = c.make();
+    const std::string text = name == "/proc/self/comm"              ? "saved-comm"
+                             : name == "/proc/sys/vm/stat_interval" ? stat_interval + "\n"
+                                                                    : "new text";
+    const std::string written = c.written.empty() ? name : c.written;
+    const struct stat before = Lstat(written);
+    const int status = c.run([&] {
+      if (!SAVEFILE(text, name)) return 1;
+      // What the process itself sees, for the files of its own.
+      return name == "/proc/self/comm" && ReadFile(name) != text + "\n" ? 2 : 0;
+    });
+    ASSERT_NE(status, kNoIdentity) << c.what << ": cannot set up the case";
+    EXPECT_EQ(status, 0) << c.what << (status == 2 ? ": not seen by the process" : "");
+    if (written == "/proc") continue;
+    EXPECT_EQ(ReadFile(written), "new text") << c.what;
+    EXPECT_EQ(SameFile(Lstat(written), before), c.in_place) << c.what;
+  }
+  EXPECT_EQ(Names(sticky), std::vector<std::string>{"others.txt"});
+
+  // With fs.protected_regular, a plain write opens no file of another user
+  // in a sticky folder, and neither does a save.
+  others_file();
+  SysctlSetting protect("fs/protected_regular", "1");
+  ASSERT_TRUE(protect.ok());
+  EXPECT_EQ(as_saver([&] { return PlainOpenWorks(others) ? 0 : 1; }), 1);
+  EXPECT_EQ(as_saver([&] { return SAVEFILE("refused", others) ? 0 : 1; }), 1);
+  EXPECT_EQ(ReadFile(others), "old");
+}
+
+// 7. A save that a signal ends (SIGKILL during the write, SIGXFSZ at the
+// file size limit) leaves the old file, or for a new one nothing.
+TEST_F(SaveFileTest, LeavesNothingBehindWhenASignalEndsIt) {
+  const std::string old = Pattern(100'000, 4);
+  struct Case {
+    const char* what;
+    bool existing;
+    int signal;
+  };
+  const Case cases[] = {
+      {"SIGKILL, existing file", true, SIGKILL},
+      {"SIGKILL, new file", false, SIGKILL},
+      {"SIGXFSZ, existing file", true, SIGXFSZ},
+      {"SIGXFSZ, new file", false, SIGXFSZ},
+  };
+  const std::string path = Path("keep.txt");
+  for (const Case& c : cases) {
+    unlink(path.c_str());
+    if (c.existing) Write("keep.txt", old);
+    int status = 0;
+    if (c.signal == SIGKILL) {
+      pid_t saver = StartAndWaitUntilWriting(dir_, c.existing ? path : "", [&] {
+        return SAVEFILE(std::string(size_t{256} << 20, 'k'), path) ? 0 : 1;
+      });
+      ASSERT_NE(saver, -1) << c.what << ": the save ended before it was seen writing";
+      kill(saver, SIGKILL);
+      status = Reap(saver);
+    } else {
+      status = InChild([&] {
+        const rlimit limit{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return SAVEFILE(std::string(2 << 20, 'x'), path) ? 0 : 1;
+      });
+    }
+    EXPECT_EQ(status, 128 + c.signal) << c.what;
+    EXPECT_EQ(Names(dir_),
+              c.existing ? std::vector<std::string>{"keep.txt"} : std::vector<std::string>{})
+        << c.what;
+    if (c.existing) {
+      EXPECT_EQ(ReadFile(path), old) << c.what;
+    }
+  }
+}
+
+// 8. Opening a FIFO waits for its other end; a signal whose handler does not
+// restart calls interrupts that wait, and the open is made again.
+TEST_F(SaveFileTest, FifoOpenedAgainAfterAnInterruptingSignal) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text(100'000, 'f');
+  struct Case {
+    const char* what;
+    bool saving;
+  };
+  for (const Case& c : {Case{"SAVEFILE", true}, Case{"LOADFILE$", false}}) {
+    const int status = InChild([&] {
+      alarm(20);  // where the save gives up, the other end would wait for ever
+      struct sigaction action {};
+      action.sa_handler = [](int) {};
+      sigaction(SIGUSR1, &action, nullptr);  // no SA_RESTART
+      const pthread_t caller = pthread_self();
+      std::string received;
+      std::thread other_end([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pthread_kill(caller, SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (c.saving) {
+          received = ReadFile(fifo);
+        } else {
+          std::ofstream(fifo, std::ios::binary) << text;
+        }
+      });
+      bool ok = c.saving ? SAVEFILE(text, fifo) : LOADFILE$(fifo) == text + "\n";
+      other_end.join();
+      return ok && (!c.saving || received == text) ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0) << c.what;
+  }
+}
+
+// 8. A SIGPIPE pending for the whole process while the caller blocks it
+// reaches the handler once when unblocked: the save's own SIGPIPE (raised
+// for the thread) is not added to it.
+TEST_F(SaveFileTest, AProcessWideSigpipeStaysTheOnlyOne) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int status = InChild([&] {
+    static std::atomic<int> handled{0};
+    struct sigaction action {};
+    action.sa_handler = [](int) { ++handled; };
+    sigaction(SIGPIPE, &action, nullptr);
+    sigset_t pipe_only;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
+    kill(getpid(), SIGPIPE);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (reader < 0) return 3;
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    std::thread closer([&] {
+      for (int queued = 0; ioctl(reader, FIONREAD, &queued) == 0 && queued < capacity;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      close(reader);
+    });
+    const bool saved = SAVEFILE(std::string(4 * static_cast<size_t>(capacity), 'p'), fifo);
+    closer.join();
+    pthread_sigmask(SIG_UNBLOCK, &pipe_only, nullptr);
+    if (saved) return 2;
+    return handled == 1 ? 0 : 10 + handled;
+  });
+  EXPECT_EQ(status, 0) << "1: the save succeeded; 10 + n: the handler ran n times";
+}
+
+// What held up before and must keep holding: eight saves of an existing file
+// at once leave one whole text.
+TEST_F(SaveFileTest, SavesOfAnExistingFileAtOnceLeaveOneWholeText) {
+  constexpr int kSavers = 8;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kSavers; ++i) {
+    texts.push_back(Pattern(size_t{1} << 20, static_cast<unsigned>(i + 10)));
+  }
+  const std::string path = Write("shared.txt", "old");
+  for (int round = 0; round < 10; ++round) {
+    std::atomic<int> failed{0};
+    AllAtOnce(kSavers, [&](int i) { failed += SAVEFILE(texts[i], path) ? 0 : 1; });
+    EXPECT_EQ(failed, 0) << "round " << round;
+    EXPECT_NE(std::find(texts.begin(), texts.end(), ReadFile(path)), texts.end()) << round;
+  }
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"shared.txt"});
+}
+
+// And saves and loads under a signal every 2 ms whose handler does not
+// restart calls.
+TEST_F(SaveFileTest, SavesUnderASignalEveryTwoMilliseconds) {
+  const std::string path = Path("busy.txt");
+  const int status = InChild([&] {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigaction(SIGALRM, &action, nullptr);
+    const itimerval every{{0, 2000}, {0, 2000}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    for (int i = 0; i < 100; ++i) {
+      const std::string text = Pattern(size_t{1} << 20, static_cast<unsigned>(i));
+      if (!SAVEFILE(text, path)) return 1;
+      if (LOADFILE$(path) != text + "\n") return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"busy.txt"});
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Children as other users, test accounts and kernel settings for the tests.
+
+#include "as_user.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+int InChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int AsUser(const Identity& who, const std::function<int()>& body) {
+  return InChild([&] {
+    if (setgroups(who.groups.size(), who.groups.data()) != 0 || setgid(who.gid) != 0 ||
+        setuid(who.uid) != 0) {
+      return kNoIdentity;
+    }
+    return body();
+  });
+}
+
+Identity Nobody() {
+  const passwd* user = getpwnam("nobody");
+  const group* group = getgrnam("nogroup");
+  Identity who;
+  who.uid = user != nullptr ? user->pw_uid : 65534;
+  who.gid = group != nullptr ? group->gr_gid : 65534;
+  return who;
+}
+
+namespace {
+
+// Runs an account command, one at a time across processes: useradd and
+// groupadd refuse to run while another holds the account files' lock.
+bool Run(const std::string& command) {
+  const std::string locked = "flock /tmp/multab-test-accounts.lock " + command + " >/dev/null 2>&1";
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (std::system(locked.c_str()) == 0) return true;
+    usleep(200'000);
+  }
+  return false;
+}
+
+std::string AccountName(const std::string& tag) {
+  return "mt" + std::to_string(getpid()) + tag.substr(0, 12);
+}
+
+}  // namespace
+
+TestAccounts::~TestAccounts() {
+  for (const std::string& name : users_) Run("userdel " + name);
+  for (const std::string& name : groups_) Run("groupdel " + name);
+}
+
+gid_t TestAccounts::Group(const std::string& tag) {
+  const std::string name = AccountName(tag);
+  if (!Run("groupadd " + name)) {
+    ADD_FAILURE() << "groupadd " << name << " failed";
+    return static_cast<gid_t>(-1);
+  }
+  groups_.push_back(name);
+  const group* made = getgrnam(name.c_str());
+  return made != nullptr ? made->gr_gid : static_cast<gid_t>(-1);
+}
+
+Identity TestAccounts::User(const std::string& tag, const std::vector<gid_t>& also_in) {
+  const std::string name = AccountName(tag);
+  Identity who;
+  if (!Run("useradd -M -U -s /usr/sbin/nologin " + name)) {
+    ADD_FAILURE() << "useradd " << name << " failed";
+    return who;
+  }
+  users_.push_back(name);
+  // userdel removes the user's own group with it.
+  const passwd* made = getpwnam(name.c_str());
+  if (made == nullptr) return who;
+  who.uid = made->pw_uid;
+  who.gid = made->pw_gid;
+  who.groups = also_in;
+  who.groups.push_back(who.gid);
+  return who;
+}
+
+SysctlSetting::SysctlSetting(std::string name, const std::string& value)
+    : path_("/proc/sys/" + std::move(name)) {
+  std::ifstream in(path_);
+  if (!std::getline(in, old_)) return;
+  std::ofstream out(path_);
+  out << value << '\n';
+  out.flush();
+  std::string now;
+  std::ifstream check(path_);
+  ok_ = out.good() && std::getline(check, now) && now == value;
+}
+
+SysctlSetting::~SysctlSetting() {
+  if (old_.empty()) return;
+  std::ofstream(path_) << old_ << '\n';
+}

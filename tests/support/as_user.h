@@ -1,0 +1,69 @@
+// Test code run in a child process, as another user where the test runs as
+// root: users and groups that a test makes for itself, and kernel settings
+// that a test changes for its own time.
+
+#ifndef MULTAB_TESTS_SUPPORT_AS_USER_H
+#define MULTAB_TESTS_SUPPORT_AS_USER_H
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Runs `body` in a forked child, for limits, signals and identities that
+// must not touch the test process, and returns its exit status (128 +
+// signal if a signal ended it).
+int InChild(const std::function<int()>& body);
+
+// Who a child runs as: user, primary group and supplementary groups.
+struct Identity {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+};
+
+// The exit status of a child that could not take the identity.
+constexpr int kNoIdentity = 125;
+
+// Runs `body` in a child as `who` (groups first, then the user).
+int AsUser(const Identity& who, const std::function<int()>& body);
+
+// `nobody`, in the group `nogroup`.
+Identity Nobody();
+
+// Users and groups made with useradd and groupadd (as root), named after
+// the test process so that tests running at once don't share them, and
+// removed again with the object.
+class TestAccounts {
+ public:
+  TestAccounts() = default;
+  TestAccounts(const TestAccounts&) = delete;
+  TestAccounts& operator=(const TestAccounts&) = delete;
+  ~TestAccounts();
+
+  // A new group; its gid, or -1 (and a failed test) if it can't be made.
+  gid_t Group(const std::string& tag);
+  // A new user with a group of its own, also in `also_in`.
+  Identity User(const std::string& tag, const std::vector<gid_t>& also_in = {});
+
+ private:
+  std::vector<std::string> users_, groups_;
+};
+
+// Sets the kernel setting /proc/sys/`name` to `value` for the object's life
+// and sets it back after; ok() is false where it could not be set.
+class SysctlSetting {
+ public:
+  SysctlSetting(std::string name, const std::string& value);
+  SysctlSetting(const SysctlSetting&) = delete;
+  SysctlSetting& operator=(const SysctlSetting&) = delete;
+  ~SysctlSetting();
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_, old_;
+  bool ok_ = false;
+};
+
+#endif  // MULTAB_TESTS_SUPPORT_AS_USER_H
