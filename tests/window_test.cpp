@@ -91,11 +91,19 @@ class WindowTest : public ::testing::Test {
     Start(assets);
     window_ = FindWindow(display_, kCaption, 30);
     ASSERT_NE(window_, 0u) << "no window; stderr: " << ReadFile(StderrPath());
-    Focus(display_, window_);
     ASSERT_TRUE(WaitFor([](const TableView& v) { return v.drawn; }, 30).drawn);
+    Focus(display_, window_);
   }
 
-  TableView Look() { return ReadTable(Grab(display_, window_), icon_ink_); }
+  // sdl12-compat may replace the first window it maps with a new one of the
+  // same caption; a grab that fails looks for the window again.
+  TableView Look() {
+    Frame frame = Grab(display_, window_);
+    if (frame.pixels.empty()) {
+      if (Window found = FindWindow(display_, kCaption, 0); found != 0) window_ = found;
+    }
+    return ReadTable(frame, icon_ink_);
+  }
 
   // Looks at the window until `want` holds, at most `seconds` long; returns
   // the last view. These bounds only catch a program that never gets there.
