@@ -523,40 +523,6 @@ TEST_F(SaveFileTest, FifoOpenedAgainAfterAnInterruptingSignal) {
   }
 }
 
-// 8. A SIGPIPE pending for the whole process while the caller blocks it
-// reaches the handler once when unblocked: the save's own SIGPIPE (raised
-// for the thread) is not added to it.
-TEST_F(SaveFileTest, AProcessWideSigpipeStaysTheOnlyOne) {
-  const std::string fifo = Path("fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const int status = InChild([&] {
-    static std::atomic<int> handled{0};
-    struct sigaction action {};
-    action.sa_handler = [](int) { ++handled; };
-    sigaction(SIGPIPE, &action, nullptr);
-    sigset_t pipe_only;
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
-    kill(getpid(), SIGPIPE);
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    if (reader < 0) return 3;
-    const int capacity = fcntl(reader, F_GETPIPE_SZ);
-    std::thread closer([&] {
-      for (int queued = 0; ioctl(reader, FIONREAD, &queued) == 0 && queued < capacity;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-      close(reader);
-    });
-    const bool saved = SAVEFILE(std::string(4 * static_cast<size_t>(capacity), 'p'), fifo);
-    closer.join();
-    pthread_sigmask(SIG_UNBLOCK, &pipe_only, nullptr);
-    if (saved) return 2;
-    return handled == 1 ? 0 : 10 + handled;
-  });
-  EXPECT_EQ(status, 0) << "1: the save succeeded; 10 + n: the handler ran n times";
-}
-
 // What held up before and must keep holding: eight saves of an existing file
 // at once leave one whole text.
 TEST_F(SaveFileTest, SavesOfAnExistingFileAtOnceLeaveOneWholeText) {

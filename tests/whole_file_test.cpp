@@ -317,18 +317,22 @@ TEST_F(WholeFileTest, SaveWritesInPlaceWhereTheFolderTakesNoNewFile) {
 // The caller's SIGPIPE handling around a save into a FIFO whose reader goes
 // away once the FIFO is full: the default action (which would end the
 // process), a handler (which must not run), and the signal blocked with one
-// already pending (which must stay pending).
+// already pending, for the thread or for the whole process (which must stay
+// the only one: once unblocked, the handler runs once).
 TEST_F(WholeFileTest, SaveIntoAPipeWithoutReaderReturnsFalse) {
   static int handled = 0;
+  enum Pending { kNone, kForTheThread, kForTheProcess };
   struct Case {
     const char* what;
     void (*handler)(int);
-    bool blocked_and_pending;
+    Pending pending;
   };
+  const auto count = [](int) { ++handled; };
   const Case cases[] = {
-      {"default action", SIG_DFL, false},
-      {"handler", [](int) { ++handled; }, false},
-      {"blocked, one pending", SIG_DFL, true},
+      {"default action", SIG_DFL, kNone},
+      {"handler", count, kNone},
+      {"blocked, one pending for the thread", SIG_DFL, kForTheThread},
+      {"blocked, one pending for the process", count, kForTheProcess},
   };
   const std::string fifo = Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -343,9 +347,10 @@ TEST_F(WholeFileTest, SaveIntoAPipeWithoutReaderReturnsFalse) {
     sigaction(SIGPIPE, &action, &saved_action);
     sigset_t saved_mask, mask_before, mask_after, pending;
     pthread_sigmask(SIG_BLOCK, nullptr, &saved_mask);
-    if (c.blocked_and_pending) {
+    if (c.pending != kNone) {
       pthread_sigmask(SIG_BLOCK, &pipe_only, nullptr);
-      pthread_kill(pthread_self(), SIGPIPE);
+      // No other thread runs here to take the process's signal.
+      c.pending == kForTheThread ? pthread_kill(pthread_self(), SIGPIPE) : kill(getpid(), SIGPIPE);
     }
     pthread_sigmask(SIG_BLOCK, nullptr, &mask_before);
 
@@ -367,12 +372,15 @@ TEST_F(WholeFileTest, SaveIntoAPipeWithoutReaderReturnsFalse) {
     EXPECT_FALSE(saved) << c.what;
     EXPECT_EQ(handled, 0) << c.what;
     EXPECT_EQ(sigismember(&mask_after, SIGPIPE), sigismember(&mask_before, SIGPIPE)) << c.what;
-    EXPECT_EQ(sigismember(&pending, SIGPIPE), c.blocked_and_pending ? 1 : 0) << c.what;
-    if (c.blocked_and_pending) {
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), c.pending != kNone ? 1 : 0) << c.what;
+    if (c.pending == kForTheThread) {
       const timespec now{};
       sigtimedwait(&pipe_only, nullptr, &now);
     }
     pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+    if (c.pending == kForTheProcess) {
+      EXPECT_EQ(handled, 1) << c.what;
+    }
     sigaction(SIGPIPE, &saved_action, nullptr);
   }
 }
