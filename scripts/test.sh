@@ -2,7 +2,8 @@
 # Builds and runs every test: the ordinary build (its tests include the
 # installed package built against by other projects, and the fuzz corpora
 # replayed), the AddressSanitizer and UndefinedBehaviorSanitizer build, and the
-# build without the SSE2 fast paths; then each fuzz target for a bounded time,
+# build without the SSE2 fast paths, the library's tests built for s390x,
+# aarch64, armhf and i686; then each fuzz target for a bounded time,
 # the window program under valgrind, clang-format and clang-tidy, the web
 # page in headless Chromium with the string tests under Node, and (as root)
 # the Debian packages installed in a fresh chroot and the tests again on
@@ -27,6 +28,7 @@ workflow default
 if [ "${1:-}" != --quick ]; then
   workflow sanitize
   workflow nosimd
+  bash scripts/check-cross.sh
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
   bash scripts/memcheck.sh
   bash scripts/lint.sh
