@@ -63,7 +63,7 @@ TEST(Errors, StartsAndCountsTheStringHasNoRoomFor) {
 // mapped zeros that cost no memory (as in search_test.cpp).
 TEST(Errors, ResultsTooLarge) {
   if (sizeof(size_t) < 8) GTEST_SKIP() << "the inputs take a 64-bit address space";
-  const MappedZeros huge(size_t{1} << 40);
+  const MappedZeros huge(static_cast<size_t>(uint64_t{1} << 40));
   if (!huge.ok()) GTEST_SKIP() << "cannot map 2^40 bytes of address space: " << huge.error();
   const std::string_view zeros = huge.view();
   // 2^24 matches that each grow by 2^40 - 1 bytes: a result past 2^63.
