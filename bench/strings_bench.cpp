@@ -1,7 +1,7 @@
 // The string library side by side with its limits (a memcpy or memchr of the
 // same bytes), the plain loops that the tests check it against
 // (tests/reference/), and peer libraries where they are installed.
-// bench/strings_ratios.py turns the timings into the ratios that the README
+// bench/strings_ratios.py turns the timings into the ratios that docs/performance.md
 // quotes.
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the string benchmarks in Release, prints their ratios and draws
-# bench/strings_bench.svg, the README's chart, from the same run.
+# bench/strings_bench.svg, the chart in docs/performance.md, from the same run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"

@@ -1,6 +1,6 @@
 """Runs strings_bench and cpython_peers.py side by side and prints, for each
-target, the measured ratio; with --svg FILE it also draws the chart of the
-README from the same results.
+target, the measured ratio; with --svg FILE it also draws the chart in
+docs/performance.md from the same results.
 
 Usage: strings_ratios.py BENCH_BINARY [--svg FILE]"""
 import json

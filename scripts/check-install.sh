@@ -95,7 +95,16 @@ for cxx in g++ clang++; do
   fi
 done
 
-# The example of the README, on a small input.
+# The README's program, as it stands there, through pkg-config as the README
+# builds it, and the example program in examples/, on a small input.
+sed -n '/^```cpp$/,/^```$/p' "$root/README.md" | sed '1d;$d' >"$work/readme.cpp"
+[ -s "$work/readme.cpp" ] || fail "the README has no C++ example"
+for cxx in g++ clang++; do
+  # shellcheck disable=SC2046  # the flags are words
+  quiet "$cxx" $cxx17 $strict "$work/readme.cpp" -o "$work/$cxx-readme" \
+    $(PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs multab)
+  [ "$("$work/$cxx-readme")" = "Quarterly Report" ] || fail "$cxx: the README's program prints something else"
+done
 consumer example "$root/examples" g++ -DCMAKE_PREFIX_PATH="$prefix"
 printf '/home/ann/quarterly_report.final.txt\n  src/main_loop.cpp \n\nREADME' >"$work/paths.txt"
 "$work/example/tidy_names" "$work/paths.txt" "$work/report.txt" >/dev/null
