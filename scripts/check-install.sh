@@ -71,7 +71,7 @@ for cxx in g++ clang++; do
 
   for from in subdirectory fetch; do
     consumer "$cxx-$from" "$consumers/basic" "$cxx" -DMULTAB_FROM=$from \
-      -DMULTAB_SOURCE_DIR="$root" -DMULTAB_GIT="file://$work/repo"
+      -DMULTAB_SOURCE_DIR="$root" -DMULTAB_GIT="$work/repo"
     "$work/$cxx-$from/tidy_title" >/dev/null || fail "$cxx: the $from program's result is wrong"
     quiet cmake --install "$work/$cxx-$from" --prefix "$work/$cxx-$from-prefix"
     [ ! -e "$work/$cxx-$from-prefix/include/multab.h" ] ||
