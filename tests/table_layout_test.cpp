@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -18,16 +17,20 @@ namespace {
 
 // The `name: number` entries of the reader's kLayout object.
 std::map<std::string, int> ReaderLayout(const std::string& script) {
-  std::smatch block;
   std::map<std::string, int> layout;
-  if (!std::regex_search(script, block, std::regex(R"(const kLayout = \{([^}]*)\};)"))) {
-    return layout;
-  }
-  const std::string entries = block[1];
-  const std::regex entry(R"(([A-Za-z0-9]+):\s*(-?[0-9]+))");
-  for (auto it = std::sregex_iterator(entries.begin(), entries.end(), entry);
-       it != std::sregex_iterator(); ++it) {
-    layout[(*it)[1]] = std::stoi((*it)[2]);
+  const std::string start = "const kLayout = {";
+  const size_t begin = script.find(start);
+  const size_t end = script.find("};", begin);
+  if (begin == std::string::npos || end == std::string::npos) return layout;
+  std::istringstream entries(script.substr(begin + start.size(), end - begin - start.size()));
+  std::string name;
+  int value = 0;
+  // Each entry reads as a name ending in ':', then a number and a comma.
+  while (entries >> name >> value) {
+    if (name.empty() || name.back() != ':') break;
+    name.pop_back();
+    layout[name] = value;
+    entries.ignore(1, ',');
   }
   return layout;
 }
