@@ -1,3 +1,274 @@
-// The search kernels with AVX2: 32 bytes a vector.
+// The search kernels with AVX2: 32 bytes a vector; the same algorithms as
+// find_sse2.cpp's, on twice the bytes an instruction, and a shuffle for the
+// replacement of a byte by two.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "kernels.h"
+
+#if MULTAB_AVX2
+namespace multab_strings::avx2 {
+
+namespace {
+
+// The probe's bytes, one in every lane.
+struct Filter {
+  __m256i byte[3];
+  size_t at[3];
+  bool three, whole;
+};
+
+MULTAB_TARGET_AVX2 Filter MakeFilter(const char* needle, size_t m) {
+  const Probe p = ProbeOf(needle, m);
+  return {{_mm256_set1_epi8(needle[p.at[0]]), _mm256_set1_epi8(needle[p.at[1]]),
+           _mm256_set1_epi8(needle[p.at[2]])},
+          {p.at[0], p.at[1], p.at[2]},
+          p.three,
+          p.whole};
+}
+
+// 0xff in lane i where at[i] may start a match.
+template <bool kThree>
+MULTAB_TARGET_AVX2 inline __m256i Candidates(const char* at, const Filter& f) {
+  __m256i c = _mm256_and_si256(_mm256_cmpeq_epi8(Load32(at + f.at[0]), f.byte[0]),
+                               _mm256_cmpeq_epi8(Load32(at + f.at[1]), f.byte[1]));
+  if (kThree) c = _mm256_and_si256(c, _mm256_cmpeq_epi8(Load32(at + f.at[2]), f.byte[2]));
+  return c;
+}
+
+// Bit i set where at[i] may start a match, for 64 starts; one test for both
+// vectors, which on ordinary text have none.
+template <bool kThree>
+MULTAB_TARGET_AVX2 inline uint64_t Candidates64(const char* at, const Filter& f) {
+  const __m256i c0 = Candidates<kThree>(at, f), c1 = Candidates<kThree>(at + 32, f);
+  const __m256i any = _mm256_or_si256(c0, c1);
+  if (_mm256_testz_si256(any, any) != 0) return 0;
+  return uint64_t{Mask32(c0)} | uint64_t{Mask32(c1)} << 32;
+}
+
+inline bool MatchesAt(const char* at, const char* needle, size_t m, const Filter& f) {
+  return f.whole || std::memcmp(at, needle, m) == 0;
+}
+
+// Whether the copies from `read` to `write` may store a whole 64-byte block
+// however few of its bytes they need: `write` lies in another buffer (which
+// has 64 bytes of slack), or 64 bytes or more before `read`, so that what
+// they overwrite has been read already.
+inline bool Wide(const char* write, const char* read) {
+  const auto w = reinterpret_cast<uintptr_t>(write), r = reinterpret_cast<uintptr_t>(read);
+  return w > r || r - w >= 64;
+}
+
+// 64 bytes, all loaded before any is stored.
+MULTAB_TARGET_AVX2 inline void CopyBlock(char* to, const char* from) {
+  const __m256i v0 = Load32(from), v1 = Load32(from + 32);
+  Store32(to, v0);
+  Store32(to + 32, v1);
+}
+
+// For the replacement of a byte by two: for each 8-bit mask of the bytes
+// to replace among 8, the shuffle that spreads those 8 bytes (lanes 0-7)
+// and the two replacement bytes (lanes 8 and 9) over 8 to 16 bytes, and
+// how many.
+struct Spread {
+  alignas(16) std::array<std::array<char, 16>, 256> shuffle;
+  std::array<uint8_t, 256> size;
+};
+
+constexpr Spread MakeSpread() {
+  Spread table{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int out = 0;
+    for (int i = 0; i < 8; ++i) {
+      if ((mask >> i & 1) != 0) {
+        table.shuffle[mask][out++] = 8;
+        table.shuffle[mask][out++] = 9;
+      } else {
+        table.shuffle[mask][out++] = static_cast<char>(i);
+      }
+    }
+    table.size[mask] = static_cast<uint8_t>(out);
+  }
+  return table;
+}
+
+constexpr Spread kSpread = MakeSpread();
+
+template <bool kThree>
+MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haystack, size_t n,
+                                        const char* needle, size_t m) {
+  const Filter f = filter;  // a copy of its own, which the stores cannot change
+  const char* s = haystack;
+  const char* const last_start = haystack + (n - m);
+  size_t compared = 0;
+  // 128 starts at a time, with one test for all four vectors.
+  for (; s + 128 <= last_start + 1; s += 128) {
+    const __m256i c0 = Candidates<kThree>(s, f), c1 = Candidates<kThree>(s + 32, f),
+                  c2 = Candidates<kThree>(s + 64, f), c3 = Candidates<kThree>(s + 96, f);
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(c2, c3));
+    if (_mm256_testz_si256(any, any) != 0) continue;
+    const uint64_t halves[2] = {uint64_t{Mask32(c0)} | uint64_t{Mask32(c1)} << 32,
+                                uint64_t{Mask32(c2)} | uint64_t{Mask32(c3)} << 32};
+    for (size_t half = 0; half < 2; ++half) {
+      for (uint64_t mask = halves[half]; mask != 0; mask &= mask - 1) {
+        const char* at = s + 64 * half + __builtin_ctzll(mask);
+        if (MatchesAt(at, needle, m, f)) return at;
+        compared += m;
+      }
+    }
+    if (compared > 4 * static_cast<size_t>(s - haystack) + 4096) {
+      return plain::TwoWay(s + 128, static_cast<size_t>(haystack + n - s - 128), needle, m);
+    }
+  }
+  for (; s + 64 <= last_start + 1; s += 64) {
+    for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
+      const char* at = s + __builtin_ctzll(mask);
+      if (MatchesAt(at, needle, m, f)) return at;
+      compared += m;
+    }
+    if (compared > 4 * static_cast<size_t>(s - haystack) + 4096) {
+      return plain::TwoWay(s + 64, static_cast<size_t>(haystack + n - s - 64), needle, m);
+    }
+  }
+  return s <= last_start ? sse2::Find(s, static_cast<size_t>(haystack + n - s), needle, m)
+                         : nullptr;
+}
+
+// One pass: every match taken from the filter's masks as they are made,
+// each block of 64 bytes copied once it has been scanned. Where Wide allows,
+// the copies between matches and the replacement are whole vectors, so that
+// a match costs no call and few branches; the loop stops 128 bytes before
+// the end so that those loads stay in the text.
+template <bool kThree>
+MULTAB_TARGET_AVX2 char* ReplaceWith(const Filter& filter, char* write, const char* read,
+                                     const char* end, const char* search, size_t m,
+                                     const char* replacement, size_t r) {
+  const Filter f = filter;  // a copy of its own, which the stores cannot change
+  alignas(32) char padded[32] = {};
+  if (r <= 32) std::memcpy(padded, replacement, r);
+  const __m256i wide_replacement = Load32(padded);
+  const char* const begin = read;
+  const char* s = read;  // the block of starts being scanned
+  size_t compared = 0;
+  for (; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
+    for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
+      const char* at = s + __builtin_ctzll(mask);
+      if (at < read) continue;  // inside the match before
+      if (!MatchesAt(at, search, m, f)) {
+        compared += m;
+        continue;
+      }
+      const auto gap = static_cast<size_t>(at - read);
+      if (Wide(write, read)) {
+        CopyBlock(write, read);  // gap < 64: at and read lie in this block
+        write += gap;
+        if (r <= 32) {
+          Store32(write, wide_replacement);
+        } else {
+          CopyForward(write, replacement, r);
+        }
+      } else {
+        if (write != read) CopyForward(write, read, gap);
+        write += gap;
+        CopyForward(write, replacement, r);
+      }
+      write += r;
+      read = at + m;
+    }
+    if (read < s + 64) {
+      // The bytes of the block that no match took.
+      const auto rest = static_cast<size_t>(s + 64 - read);
+      if (Wide(write, read)) {
+        CopyBlock(write, read);
+      } else if (write != read) {
+        CopyForward(write, read, rest);
+      }
+      write += rest;
+      read = s + 64;
+    }
+    if (compared > 4 * static_cast<size_t>(s - begin) + 4096) break;
+  }
+  return plain::Replace(write, read, end, search, m, replacement, r);
+}
+
+}  // namespace
+
+MULTAB_TARGET_AVX2 const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
+  const Filter f = MakeFilter(needle, m);
+  return f.three ? FindWith<true>(f, haystack, n, needle, m)
+                 : FindWith<false>(f, haystack, n, needle, m);
+}
+
+MULTAB_TARGET_AVX2 char* Replace(char* write, const char* read, const char* end, const char* search,
+                                 size_t m, const char* replacement, size_t r) {
+  if (m < 2) return plain::Replace(write, read, end, search, m, replacement, r);
+  const Filter f = MakeFilter(search, m);
+  return f.three ? ReplaceWith<true>(f, write, read, end, search, m, replacement, r)
+                 : ReplaceWith<false>(f, write, read, end, search, m, replacement, r);
+}
+
+MULTAB_TARGET_AVX2 size_t CountByte(const char* p, size_t n, char byte) {
+  const __m256i wanted = _mm256_set1_epi8(byte);
+  size_t count = 0, i = 0;
+  while (i + 32 <= n) {
+    __m256i lanes = _mm256_setzero_si256();
+    for (size_t k = 0; k < 255 && i + 32 <= n; ++k, i += 32) {
+      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(Load32(p + i), wanted));
+    }
+    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+    const __m128i pairs =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    count += static_cast<size_t>(_mm_cvtsi128_si32(pairs)) +
+             static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(pairs, pairs)));
+  }
+  return count + sse2::CountByte(p + i, n - i, byte);
+}
+
+// A byte replaced by two, 16 bytes at a time without a branch: each half
+// spread by one shuffle from the table and stored whole. Longer
+// replacements as SSE2 does it, 32 bytes at a time.
+MULTAB_TARGET_AVX2 char* ReplaceByte(char* write, const char* read, const char* end, char from,
+                                     const char* to, size_t r) {
+  uint64_t word = 0;
+  std::memcpy(&word, to, r);
+  const __m256i wanted = _mm256_set1_epi8(from);
+  if (r == 2) {
+    // The replacement's bytes in lanes 8 and 9 beside either half of a block.
+    const __m128i word_low = _mm_set_epi64x(0, static_cast<int64_t>(word));
+    const __m128i word_high = _mm_set_epi64x(static_cast<int64_t>(word), 0);
+    for (; read + 16 <= end; read += 16) {
+      const __m128i v = Load16(read);
+      const unsigned mask = Mask16(_mm_cmpeq_epi8(v, _mm256_castsi256_si128(wanted)));
+      const unsigned low = mask & 0xff, high = mask >> 8;
+      Store16(write, _mm_shuffle_epi8(_mm_unpacklo_epi64(v, word_low),
+                                      Load16(kSpread.shuffle[low].data())));
+      write += kSpread.size[low];
+      Store16(write, _mm_shuffle_epi8(_mm_unpackhi_epi64(v, word_high),
+                                      Load16(kSpread.shuffle[high].data())));
+      write += kSpread.size[high];
+    }
+    return plain::ReplaceByte(write, read, end, from, to, r);
+  }
+  // 64 bytes ahead must be readable: a segment starts anywhere in the block.
+  for (; read + 64 <= end; read += 32) {
+    uint32_t mask = Mask32(_mm256_cmpeq_epi8(Load32(read), wanted));
+    const char* segment = read;
+    while (mask != 0) {
+      const char* hit = read + __builtin_ctz(mask);
+      Store32(write, Load32(segment));
+      write += hit - segment;
+      std::memcpy(write, &word, 8);
+      write += r;
+      segment = hit + 1;
+      mask &= mask - 1;
+    }
+    Store32(write, Load32(segment));
+    write += read + 32 - segment;
+  }
+  return sse2::ReplaceByte(write, read, end, from, to, r);
+}
+
+}  // namespace multab_strings::avx2
+#endif

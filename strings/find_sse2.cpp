@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "kernels.h"
 
@@ -11,48 +10,168 @@ namespace multab_strings::sse2 {
 
 namespace {
 
-// Bit i set where the needle's first and last bytes stand at at[i] and
-// at[i + m - 1].
-inline uint64_t Candidates(const char* at, size_t m, __m128i first, __m128i last) {
-  const __m128i head = _mm_cmpeq_epi8(Load16(at), first);
-  const __m128i tail = _mm_cmpeq_epi8(Load16(at + m - 1), last);
-  return Mask16(_mm_and_si128(head, tail));
+// The probe's bytes, one in every lane.
+struct Filter {
+  __m128i byte[3];
+  size_t at[3];
+  bool three, whole;
+};
+
+Filter MakeFilter(const char* needle, size_t m) {
+  const Probe p = ProbeOf(needle, m);
+  return {{_mm_set1_epi8(needle[p.at[0]]), _mm_set1_epi8(needle[p.at[1]]),
+           _mm_set1_epi8(needle[p.at[2]])},
+          {p.at[0], p.at[1], p.at[2]},
+          p.three,
+          p.whole};
 }
 
-}  // namespace
+// 0xff in lane i where at[i] may start a match.
+template <bool kThree>
+inline __m128i Candidates(const char* at, const Filter& f) {
+  __m128i c = _mm_and_si128(_mm_cmpeq_epi8(Load16(at + f.at[0]), f.byte[0]),
+                            _mm_cmpeq_epi8(Load16(at + f.at[1]), f.byte[1]));
+  if (kThree) c = _mm_and_si128(c, _mm_cmpeq_epi8(Load16(at + f.at[2]), f.byte[2]));
+  return c;
+}
 
-// Candidates are the positions whose first and last bytes both match, 64 at
-// a time; only those are compared in full. On text where that filter fails
-// (many candidates that differ in the middle), the bytes compared are
-// bounded by a multiple of the bytes scanned, then two-way takes the rest,
-// so the whole search stays linear.
-const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
+// Bit i set where at[i] may start a match, for 64 starts; one test for all
+// four vectors, which on ordinary text have none.
+template <bool kThree>
+inline uint64_t Candidates64(const char* at, const Filter& f) {
+  const __m128i c0 = Candidates<kThree>(at, f), c1 = Candidates<kThree>(at + 16, f),
+                c2 = Candidates<kThree>(at + 32, f), c3 = Candidates<kThree>(at + 48, f);
+  if (Mask16(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) == 0) return 0;
+  return uint64_t{Mask16(c0)} | uint64_t{Mask16(c1)} << 16 | uint64_t{Mask16(c2)} << 32 |
+         uint64_t{Mask16(c3)} << 48;
+}
+
+inline bool MatchesAt(const char* at, const char* needle, size_t m, const Filter& f) {
+  return f.whole || std::memcmp(at, needle, m) == 0;
+}
+
+// Whether the copies from `read` to `write` may store a whole 64-byte block
+// however few of its bytes they need: `write` lies in another buffer (which
+// has 64 bytes of slack), or 64 bytes or more before `read`, so that what
+// they overwrite has been read already.
+inline bool Wide(const char* write, const char* read) {
+  const auto w = reinterpret_cast<uintptr_t>(write), r = reinterpret_cast<uintptr_t>(read);
+  return w > r || r - w >= 64;
+}
+
+// 64 bytes, all loaded before any is stored.
+inline void CopyBlock(char* to, const char* from) {
+  const __m128i v0 = Load16(from), v1 = Load16(from + 16), v2 = Load16(from + 32),
+                v3 = Load16(from + 48);
+  Store16(to, v0);
+  Store16(to + 16, v1);
+  Store16(to + 32, v2);
+  Store16(to + 48, v3);
+}
+
+// Candidates are the positions whose filter bytes all match, 64 at a time;
+// only those are compared in full. On text where the filter fails (many
+// candidates that differ elsewhere), the bytes compared are bounded by a
+// multiple of the bytes scanned, then two-way takes the rest, so the whole
+// search stays linear.
+template <bool kThree>
+const char* FindWith(const Filter& filter, const char* haystack, size_t n, const char* needle,
+                     size_t m) {
+  const Filter f = filter;  // a copy of its own, which the stores cannot change
   const char* s = haystack;
   const char* const last_start = haystack + (n - m);  // last place a match can begin
-  const __m128i first = _mm_set1_epi8(needle[0]);
-  const __m128i last = _mm_set1_epi8(needle[m - 1]);
   size_t compared = 0;
-  for (size_t width : {size_t{64}, size_t{16}}) {
-    while (s + width <= last_start + 1) {
-      uint64_t mask = Candidates(s, m, first, last);
-      if (width == 64) {
-        mask |= Candidates(s + 16, m, first, last) << 16 |
-                Candidates(s + 32, m, first, last) << 32 | Candidates(s + 48, m, first, last) << 48;
-      }
-      for (; mask != 0; mask &= mask - 1) {
-        const char* at = s + __builtin_ctzll(mask);
-        if (std::memcmp(at + 1, needle + 1, m - 2) == 0) return at;
-        compared += m;
-      }
-      s += width;
-      if (compared > 4 * static_cast<size_t>(s - haystack) + 4096) {
-        return plain::TwoWay(s, static_cast<size_t>(haystack + n - s), needle, m);
-      }
+  for (; s + 64 <= last_start + 1; s += 64) {
+    for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
+      const char* at = s + __builtin_ctzll(mask);
+      if (MatchesAt(at, needle, m, f)) return at;
+      compared += m;
+    }
+    if (compared > 4 * static_cast<size_t>(s - haystack) + 4096) {
+      return plain::TwoWay(s + 64, static_cast<size_t>(haystack + n - s - 64), needle, m);
+    }
+  }
+  for (; s + 16 <= last_start + 1; s += 16) {
+    for (unsigned mask = Mask16(Candidates<kThree>(s, f)); mask != 0; mask &= mask - 1) {
+      const char* at = s + __builtin_ctz(mask);
+      if (MatchesAt(at, needle, m, f)) return at;
     }
   }
   // Fewer than 16 starts are left.
   return s <= last_start ? plain::Find(s, static_cast<size_t>(haystack + n - s), needle, m)
                          : nullptr;
+}
+
+// One pass: every match taken from the filter's masks as they are made,
+// each block of 64 bytes copied once it has been scanned. Where Wide allows,
+// the copies between matches and the replacement are whole vectors, so that
+// a match costs no call and few branches; the loop stops 128 bytes before
+// the end so that those loads stay in the text.
+template <bool kThree>
+char* ReplaceWith(const Filter& filter, char* write, const char* read, const char* end,
+                  const char* search, size_t m, const char* replacement, size_t r) {
+  const Filter f = filter;  // a copy of its own, which the stores cannot change
+  char padded[16] = {};
+  if (r <= 16) std::memcpy(padded, replacement, r);
+  const __m128i wide_replacement = Load16(padded);
+  const char* const begin = read;
+  const char* s = read;  // the block of starts being scanned
+  size_t compared = 0;
+  for (; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
+    for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
+      const char* at = s + __builtin_ctzll(mask);
+      if (at < read) continue;  // inside the match before
+      if (!MatchesAt(at, search, m, f)) {
+        compared += m;
+        continue;
+      }
+      const auto gap = static_cast<size_t>(at - read);
+      if (Wide(write, read)) {
+        CopyBlock(write, read);  // gap < 64: at and read lie in this block
+        write += gap;
+        if (r <= 16) {
+          Store16(write, wide_replacement);
+        } else {
+          CopyForward(write, replacement, r);
+        }
+      } else {
+        if (write != read) CopyForward(write, read, gap);
+        write += gap;
+        CopyForward(write, replacement, r);
+      }
+      write += r;
+      read = at + m;
+    }
+    if (read < s + 64) {
+      // The bytes of the block that no match took.
+      const auto rest = static_cast<size_t>(s + 64 - read);
+      if (Wide(write, read)) {
+        CopyBlock(write, read);
+      } else if (write != read) {
+        CopyForward(write, read, rest);
+      }
+      write += rest;
+      read = s + 64;
+    }
+    if (compared > 4 * static_cast<size_t>(s - begin) + 4096) break;
+  }
+  return plain::Replace(write, read, end, search, m, replacement, r);
+}
+
+}  // namespace
+
+const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
+  const Filter f = MakeFilter(needle, m);
+  return f.three ? FindWith<true>(f, haystack, n, needle, m)
+                 : FindWith<false>(f, haystack, n, needle, m);
+}
+
+char* Replace(char* write, const char* read, const char* end, const char* search, size_t m,
+              const char* replacement, size_t r) {
+  if (m < 2) return plain::Replace(write, read, end, search, m, replacement, r);
+  const Filter f = MakeFilter(search, m);
+  return f.three ? ReplaceWith<true>(f, write, read, end, search, m, replacement, r)
+                 : ReplaceWith<false>(f, write, read, end, search, m, replacement, r);
 }
 
 // Counted in the bytes of a vector: each match subtracts -1 from its lane,
@@ -70,11 +189,6 @@ size_t CountByte(const char* p, size_t n, char byte) {
              static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
   }
   return count + plain::CountByte(p + i, n - i, byte);
-}
-
-char* Replace(char* write, const char* read, const char* end, const char* search, size_t m,
-              const char* replacement, size_t r) {
-  return plain::Replace(write, read, end, search, m, replacement, r);
 }
 
 // 16 bytes at a time: the bytes between two matches go in one 16-byte

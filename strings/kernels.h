@@ -10,7 +10,9 @@
 #ifndef MULTAB_STRINGS_KERNELS_H
 #define MULTAB_STRINGS_KERNELS_H
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -27,12 +29,13 @@ struct Kernels {
   size_t (*count_byte)(const char* p, size_t n, char byte);
   // Copies read[0, end) to `write` with every match of search[0, m) (m >= 1)
   // replaced by replacement[0, r), and returns the end of what was written.
-  // `write` may lie before `read` in the same buffer as long as it never
-  // overtakes it: where r <= m, or the text has been moved far enough back.
+  // `write` lies in a buffer of its own with 64 bytes of slack past the
+  // result, or before `read` in the same buffer, which it must never
+  // overtake: where r <= m, or the text has been moved far enough back.
   char* (*replace)(char* write, const char* read, const char* end, const char* search, size_t m,
                    const char* replacement, size_t r);
   // Copies read[0, end) to `write` with every `from` byte replaced by
-  // to[0, r), 1 <= r <= 8, into a buffer of its own with 32 bytes of slack.
+  // to[0, r), 1 <= r <= 8, into a buffer of its own with 64 bytes of slack.
   char* (*replace_byte)(char* write, const char* read, const char* end, char from, const char* to,
                         size_t r);
   // Writes src[0, n) to `dst` with bit 5 flipped in every byte from `from` to
@@ -72,6 +75,56 @@ inline const char* Find(const char* haystack, size_t n, const char* needle, size
   if (m > n) return nullptr;
   if (m == 1) return static_cast<const char*>(std::memchr(haystack, needle[0], n));
   return active_kernels->find(haystack, n, needle, m);
+}
+
+// How common each byte is in text, roughly; only the order counts. The
+// space, then the lower-case letters in the order of their frequency in
+// English, line ends and common punctuation, the zero byte, capitals,
+// digits, other punctuation; other control bytes and bytes past ASCII least.
+constexpr std::array<uint8_t, 256> MakeCommonness() {
+  std::array<uint8_t, 256> rank{};
+  const char* const letters = "etaoinshrdlcumwfgypbvkjxqz";
+  for (int c = 0x20; c < 0x7f; ++c) rank[c] = 100;  // punctuation
+  for (int c = '0'; c <= '9'; ++c) rank[c] = 120;
+  for (int i = 0; i < 26; ++i) {
+    rank[static_cast<unsigned char>(letters[i])] = static_cast<uint8_t>(250 - i);
+    rank[static_cast<unsigned char>(letters[i] - 'a' + 'A')] = static_cast<uint8_t>(180 - i);
+  }
+  rank[' '] = 255;
+  rank['\n'] = rank[','] = rank['.'] = 200;
+  rank['\0'] = rank['\t'] = rank['\r'] = 150;
+  return rank;
+}
+
+inline constexpr std::array<uint8_t, 256> kCommonness = MakeCommonness();
+
+// The places in the needle whose bytes the vector searches compare at every
+// position of the text: all of a needle of two or three bytes; in a longer
+// one its rarest byte by kCommonness and the rarest of those that differ
+// from it, which leave few candidates on text for two loads a vector.
+struct Probe {
+  size_t at[3];
+  bool three;  // at[2] is compared too
+  bool whole;  // the places are all of the needle's
+};
+
+inline Probe ProbeOf(const char* needle, size_t m) {
+  if (m <= 3) return {{0, m - 1, 1}, m == 3, true};
+  auto rank = [&](size_t i) { return kCommonness[static_cast<unsigned char>(needle[i])]; };
+  size_t rarest = 0;
+  for (size_t i = 1; i < m; ++i) {
+    if (rank(i) < rank(rarest)) rarest = i;
+  }
+  // A needle of one byte repeated has its first and last compared.
+  size_t second = rarest == m - 1 ? 0 : m - 1;
+  bool differs = false;
+  for (size_t i = 0; i < m; ++i) {
+    if (needle[i] != needle[rarest] && (!differs || rank(i) < rank(second))) {
+      second = i;
+      differs = true;
+    }
+  }
+  return {{rarest, second, 0}, false, false};
 }
 
 namespace plain {

@@ -29,6 +29,10 @@ namespace {
 
 using multab_strings::active_kernels;
 
+// What the kernels may write past the end of a result in a buffer of its
+// own (kernels.h).
+constexpr size_t kSlack = 64;
+
 // The first matches, found while they are counted, so that a rewrite into a
 // new buffer need not search for them again: sparse matches then cost one
 // search pass instead of two. 512 of them take 4 KiB of the stack.
@@ -93,12 +97,12 @@ std::string FilledString(size_t size, size_t slack, Fill fill) {
 std::string GrownCopy(const char* read, size_t length, size_t grown, std::string_view search,
                       std::string_view replacement, const FirstMatches& first, size_t matches) {
   if (search.size() == 1 && replacement.size() <= 8) {
-    return FilledString(grown, 32, [&](char* out) {
+    return FilledString(grown, kSlack, [&](char* out) {
       active_kernels->replace_byte(out, read, read + length, search[0], replacement.data(),
                                    replacement.size());
     });
   }
-  return FilledString(grown, 0, [&](char* out) {
+  return FilledString(grown, kSlack, [&](char* out) {
     ReplaceCountedInto(out, read, read + length, search, replacement, first, matches);
   });
 }
@@ -128,7 +132,7 @@ std::string REPLACE$(const std::string& text, std::string_view search,
   const size_t length = text.size();
   if (replacement.size() <= search.size()) {
     std::string out;
-    multab_internal::FillResized(out, length, [&](char* p) {
+    multab_internal::FillResized(out, length + kSlack, [&](char* p) {
       return static_cast<size_t>(ReplaceInto(p, read, read + length, search, replacement) - p);
     });
     return out;

@@ -19,7 +19,7 @@
 #define MULTAB_SSE2 0
 #endif
 
-#if 0 && MULTAB_SSE2 && (defined(__x86_64__) || defined(_M_X64)) && !defined(__EMSCRIPTEN__) && \
+#if MULTAB_SSE2 && (defined(__x86_64__) || defined(_M_X64)) && !defined(__EMSCRIPTEN__) && \
     (defined(__GNUC__) || defined(_MSC_VER))
 #define MULTAB_AVX2 1
 #include <immintrin.h>
@@ -32,6 +32,10 @@
 #define MULTAB_AVX2 0
 #endif
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #if MULTAB_SSE2
 namespace multab_strings {
 
@@ -42,6 +46,36 @@ inline void Store16(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m1
 
 // Bit i set where byte i of `v` is 0xff.
 inline unsigned Mask16(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+
+// Copies n bytes from `from` to `to`, which lies in another buffer or before
+// `from` in the same one: 16 bytes at a time, each block loaded before it
+// is stored, and the last few by two overlapping loads, so that nothing is
+// stored past to + n and no call is made for the short copies between
+// matches.
+inline void CopyForward(char* to, const char* from, size_t n) {
+  for (; n >= 16; n -= 16, to += 16, from += 16) Store16(to, Load16(from));
+  if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n >= 2) {
+    uint16_t head, tail;
+    std::memcpy(&head, from, 2);
+    std::memcpy(&tail, from + n - 2, 2);
+    std::memcpy(to, &head, 2);
+    std::memcpy(to + n - 2, &tail, 2);
+  } else if (n == 1) {
+    *to = *from;
+  }
+}
 
 }  // namespace multab_strings
 #endif

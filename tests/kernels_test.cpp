@@ -87,6 +87,9 @@ TEST(Kernels, InstrWhereEveryPlaceIsACandidate) {
       {&ab, "c", "ababababababababababac"},
       {&ab, "aab", "abababababababababaab"},
       {&a, "xa", "axa"},
+      // Candidates every other byte that fail at the needle's end.
+      {&ab, "", "abababababababababba"},
+      {&ab, "ba", "abababababababababba"},
   };
   WithEachKernel([&](const Kernels& kernels) {
     for (const Case& c : cases) {
@@ -95,6 +98,21 @@ TEST(Kernels, InstrWhereEveryPlaceIsACandidate) {
           << kernels.name << ": " << c.needle;
     }
   });
+}
+
+// The two-way search that the filters hand over to, on its own: texts and
+// needles of two letters, which have every kind of period.
+TEST(Kernels, TwoWayAgreesWithTheReference) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 20000; ++round) {
+    const std::string s = Random(random, random() % 200, "ab");
+    const std::string t = Random(random, 1 + random() % 24, round % 3 ? "ab" : "aab");
+    const char* hit = multab_strings::plain::TwoWay(s.data(), s.size(), t.data(), t.size());
+    const int64_t position = hit == nullptr ? -1 : hit - s.data();
+    const size_t expected = s.find(t);
+    ASSERT_EQ(position, expected == std::string::npos ? -1 : static_cast<int64_t>(expected))
+        << s << " / " << t;
+  }
 }
 
 // Each of REPLACE$'s paths (equal length, shrinking, growing by a byte or
@@ -131,6 +149,20 @@ TEST(Kernels, ReplacePastTheKeptMatches) {
     EXPECT_EQ(REPLACE$(text, "ab", "abc"), expected) << kernels.name;
     EXPECT_EQ(REPLACE$(std::string(text), "ab", "abc"), expected) << kernels.name;
   });
+}
+
+// Runs of one byte longer than a vector lane's count can hold before it is
+// added up (255 vectors), counted and replaced by the growing path.
+TEST(Kernels, ReplaceInLongRunsOfOneByte) {
+  for (size_t n : {size_t{8159}, size_t{8160}, size_t{8161}, size_t{20000}}) {
+    const std::string text(n, 'a');
+    WithEachKernel([&](const Kernels& kernels) {
+      EXPECT_EQ(REPLACE$(text, "a", "bc"), multab_reference::Replace(text, "a", "bc"))
+          << kernels.name << ": " << n;
+      EXPECT_EQ(REPLACE$(text, "a", "bcd"), multab_reference::Replace(text, "a", "bcd"))
+          << kernels.name << ": " << n;
+    });
+  }
 }
 
 TEST(Kernels, CaseAgreesWithTheReference) {
