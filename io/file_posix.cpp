@@ -44,6 +44,14 @@ namespace {
 
 int Fd(Handle handle) { return static_cast<int>(handle); }
 
+// A folder opened only to name files in it; where there is no O_PATH, one
+// opened for reading.
+#if defined(O_PATH)
+constexpr int kFolder = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
 File FileOf(int fd) { return File(fd < 0 ? kNoHandle : fd); }
 
 // open(), again where a signal handler interrupted it (opening a FIFO waits
@@ -162,6 +170,8 @@ int OpenPath(int folder, const char* name) {
 #if defined(O_PATH)
   return openat(folder, name, O_PATH | O_CLOEXEC);
 #else
+  // An open for reading, which doesn't wait for a FIFO's writer; a file
+  // that can't be read is then written in place.
   return openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 #endif
 }
@@ -207,7 +217,7 @@ Found FollowToNewEntry(File& folder, std::string& last) {
     if (n <= 0 || static_cast<size_t>(n) >= target.size()) return Found::kRefused;
     std::string next_folder;
     Split(std::string(target.data(), static_cast<size_t>(n)), next_folder, last);
-    int next = openat(Fd(folder.get()), next_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int next = openat(Fd(folder.get()), next_folder.c_str(), kFolder);
     if (next < 0) return Found::kRefused;
     folder = File(next);
 #else
@@ -243,7 +253,7 @@ Found FindEntry(const char* name, int file, File& folder, std::string& last) {
     std::string folder_name;
     Split(path, folder_name, last);
     if (!IsEntry(last)) continue;
-    folder = FileOf(openat(AT_FDCWD, folder_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    folder = FileOf(openat(AT_FDCWD, folder_name.c_str(), kFolder));
     if (folder.is_open() &&
         fstatat(Fd(folder.get()), last.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameFile(opened, entry)) {
@@ -433,8 +443,7 @@ Target OpenTarget(const char* name) {
       // No file: the entry that a plain open() would create.
       std::string folder_name;
       Split(name, folder_name, target.entry);
-      target.folder =
-          FileOf(openat(AT_FDCWD, folder_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      target.folder = FileOf(openat(AT_FDCWD, folder_name.c_str(), kFolder));
       if (!target.folder.is_open()) return target;
       Found found = FollowToNewEntry(target.folder, target.entry);
       if (found == Found::kAgain) continue;
@@ -449,7 +458,15 @@ Target OpenTarget(const char* name) {
         reached.is_open() && fstat(Fd(reached.get()), &info) == 0 && S_ISREG(info.st_mode);
     reached.Close();
     target.file = FileOf(OpenRetrying(AT_FDCWD, name, O_WRONLY | O_CREAT, 0666));
-    if (!target.file.is_open()) return target;
+    if (!target.file.is_open()) {
+      // The file of a program that runs, which the kernel lets no one write
+      // into; a replace leaves the program its old file.
+      if (errno != ETXTBSY || !regular || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
+        return target;
+      }
+      target.file = FileOf(OpenRetrying(AT_FDCWD, name, O_RDONLY));
+      if (!target.file.is_open()) return target;
+    }
     target.kind = Target::Kind::kOther;
     // A file reached through /proc's links to open files is written in place.
     if (!regular || fstat(Fd(target.file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -282,6 +282,29 @@ TEST_F(SaveFileTest, KeepsTheAclExtendedAttributesAndFlags) {
   }
 }
 
+// The file of a program that runs can't be opened for writing, but it can
+// be replaced, as before: the program keeps its old file.
+TEST_F(SaveFileTest, ReplacesTheFileOfAProgramThatRuns) {
+  const std::string tool = Path("tool");
+  std::filesystem::copy_file("/bin/sleep", tool);
+  ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+  ChildCommand command;
+  command.argv = {tool, "30"};
+  const pid_t running = Spawn(command);
+  ASSERT_GT(running, 0);
+  // Until it runs the file: an open for writing meanwhile would fail the exec.
+  const std::string exe = "/proc/" + std::to_string(running) + "/exe";
+  for (std::error_code error; std::filesystem::read_symlink(exe, error) != tool;) {
+    ASSERT_FALSE(WaitExit(running, 0.001).has_value()) << "the program did not start";
+  }
+  EXPECT_FALSE(PlainOpenWorks(tool));
+  EXPECT_EQ(errno, ETXTBSY);
+  EXPECT_TRUE(SAVEFILE("#!/bin/sh\n", tool));
+  EXPECT_EQ(ReadFile(tool), "#!/bin/sh\n");
+  EXPECT_EQ(Lstat(tool).st_mode & 07777, 0755u);
+  Kill(running);
+}
+
 // Starts `count` threads at once on `body(i)` and waits for them.
 void AllAtOnce(int count, const std::function<void(int)>& body) {
   std::atomic<int> ready{0};
