@@ -135,17 +135,15 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Splits a path into its folder (".", "/" or the part before the last
-// slash) and its last part.
-void Split(const std::string& path, std::string& folder, std::string& last) {
+// A path's folder (".", "/" or the part before the last slash) and its
+// last part.
+struct Parts {
+  std::string folder, last;
+};
+Parts Split(const std::string& path) {
   size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    last = path;
-  } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    last = path.substr(slash + 1);
-  }
+  if (slash == std::string::npos) return {std::string(1, '.'), path};
+  return {slash == 0 ? std::string(1, '/') : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // The entry that `last` names in a folder, if it can name a file.
@@ -215,9 +213,9 @@ Found FollowToNewEntry(File& folder, std::string& last) {
     std::vector<char> target(static_cast<size_t>(PATH_MAX) + 1);
     ssize_t n = readlinkat(link, "", target.data(), target.size());
     if (n <= 0 || static_cast<size_t>(n) >= target.size()) return Found::kRefused;
-    std::string next_folder;
-    Split(std::string(target.data(), static_cast<size_t>(n)), next_folder, last);
-    int next = openat(Fd(folder.get()), next_folder.c_str(), kFolder);
+    Parts next_parts = Split(std::string(target.data(), static_cast<size_t>(n)));
+    last = std::move(next_parts.last);
+    int next = openat(Fd(folder.get()), next_parts.folder.c_str(), kFolder);
     if (next < 0) return Found::kRefused;
     folder = File(next);
 #else
@@ -250,10 +248,10 @@ Found FindEntry(const char* name, int file, File& folder, std::string& last) {
       return Found::kAgain;
 #endif
     }
-    std::string folder_name;
-    Split(path, folder_name, last);
+    Parts parts = Split(path);
+    last = std::move(parts.last);
     if (!IsEntry(last)) continue;
-    folder = FileOf(openat(AT_FDCWD, folder_name.c_str(), kFolder));
+    folder = FileOf(openat(AT_FDCWD, parts.folder.c_str(), kFolder));
     if (folder.is_open() &&
         fstatat(Fd(folder.get()), last.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
         SameFile(opened, entry)) {
@@ -287,8 +285,10 @@ std::string HiddenName(const std::string& last) {
       static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(reinterpret_cast<uintptr_t>(&last)) ^
       static_cast<unsigned>(time(nullptr)));
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = "." + last.substr(0, 200) + ".";
-  for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  std::string name(1, '.');
+  name.append(last, 0, 200);
+  name.push_back('.');
+  for (int i = 0; i < 8; ++i) name.push_back(kLetters[random() % (sizeof kLetters - 1)]);
   return name;
 }
 
@@ -441,9 +441,9 @@ Target OpenTarget(const char* name) {
     struct stat info;
     if (!reached.is_open() && errno == ENOENT) {
       // No file: the entry that a plain open() would create.
-      std::string folder_name;
-      Split(name, folder_name, target.entry);
-      target.folder = FileOf(openat(AT_FDCWD, folder_name.c_str(), kFolder));
+      Parts parts = Split(name);
+      target.entry = std::move(parts.last);
+      target.folder = FileOf(openat(AT_FDCWD, parts.folder.c_str(), kFolder));
       if (!target.folder.is_open()) return target;
       Found found = FollowToNewEntry(target.folder, target.entry);
       if (found == Found::kAgain) continue;
