@@ -47,10 +47,11 @@
 // say `using namespace std;` and then `string s;`. A program that includes
 // the header with neither gets every declaration.
 //
-// The header needs C++17 and says so in one line below it. clang warns about
-// `$` in names under -Wpedantic; the header turns that warning off for clang
-// for the rest of the file that includes it, where the calls are, so that
-// neither multab's CMake targets nor its .pc files carry a warning flag.
+// The header needs C++17; below it, the compilation stops with one line that
+// says so. clang warns about `$` in names under -Wpedantic; the header turns
+// that warning off for clang for the rest of the file that includes it,
+// where the calls are, so that neither multab's CMake targets nor its .pc
+// files carry a warning flag.
 
 #ifndef MULTAB_H
 #define MULTAB_H
