@@ -358,7 +358,7 @@ TEST_F(SaveFileTest, SavesOfANewFileAtOnceLeaveOneWholeText) {
 // save's file, made meanwhile, stays.
 TEST_F(SaveFileTest, AFailedSaveOfANewFileLeavesAnotherSavesFile) {
   const std::string path = Path("new.txt");
-  constexpr rlim_t kLimit = rlim_t{256} << 20;
+  constexpr rlim_t kLimit = rlim_t{128} << 20;
   pid_t big = StartAndWaitUntilWriting(dir_, "", [&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{kLimit, kLimit};
@@ -488,7 +488,7 @@ TEST_F(SaveFileTest, LeavesNothingBehindWhenASignalEndsIt) {
     int status = 0;
     if (c.signal == SIGKILL) {
       pid_t saver = StartAndWaitUntilWriting(dir_, c.existing ? path : "", [&] {
-        return SAVEFILE(std::string(size_t{256} << 20, 'k'), path) ? 0 : 1;
+        return SAVEFILE(std::string(size_t{128} << 20, 'k'), path) ? 0 : 1;
       });
       ASSERT_NE(saver, -1) << c.what << ": the save ended before it was seen writing";
       kill(saver, SIGKILL);
