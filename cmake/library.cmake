@@ -11,7 +11,10 @@ set(MULTAB_SOURCE_CXX_STANDARD 23)
 #     declarations out, MULTAB_MEDIA keeps them in (see include/multab.h);
 #   - position-independent code, so that a user's shared library can take
 #     the static library in; as a shared library, only the declarations
-#     marked MULTAB_API exported, and a version in its name.
+#     marked MULTAB_API exported, and a version in its name. A Windows DLL
+#     exports them by __declspec, for which the header needs to know
+#     whether it is the DLL's own code or a user's (MULTAB_EXPORTS,
+#     MULTAB_DLL).
 function(multab_library_interface target definition)
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
@@ -25,6 +28,10 @@ function(multab_library_interface target definition)
     VERSION ${PROJECT_VERSION}
     # 0.x releases may break the interface from one minor version to the next.
     SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+  get_target_property(type ${target} TYPE)
+  if(WIN32 AND type STREQUAL SHARED_LIBRARY)
+    target_compile_definitions(${target} PRIVATE MULTAB_EXPORTS INTERFACE MULTAB_DLL)
+  endif()
 endfunction()
 
 # multab_basic_part(TARGET SOURCE...): one folder's share of multab::basic,
@@ -45,6 +52,10 @@ function(multab_basic_part target)
   # library keeps its own setting and its ABI.
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_compile_definitions(${target} PRIVATE _FILE_OFFSET_BITS=64)
+  endif()
+  get_target_property(type multab_basic TYPE)
+  if(WIN32 AND type STREQUAL SHARED_LIBRARY)
+    target_compile_definitions(${target} PRIVATE MULTAB_EXPORTS)
   endif()
   target_sources(multab_basic PRIVATE $<TARGET_OBJECTS:${target}>)
 endfunction()

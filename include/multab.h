@@ -84,8 +84,19 @@
   (MULTAB_VERSION_MAJOR * 10000 + MULTAB_VERSION_MINOR * 100 + MULTAB_VERSION_PATCH)
 
 // Marks what a shared build of the libraries exports; everything else in
-// them is hidden.
-#if defined(__GNUC__)
+// them is hidden. On Windows a DLL's own code exports these names
+// (MULTAB_EXPORTS, which its build defines) and the code that uses it
+// imports them (MULTAB_DLL, which its CMake target passes on); a static
+// library marks nothing.
+#if defined(_WIN32)
+#if defined(MULTAB_EXPORTS)
+#define MULTAB_API __declspec(dllexport)
+#elif defined(MULTAB_DLL)
+#define MULTAB_API __declspec(dllimport)
+#else
+#define MULTAB_API
+#endif
+#elif defined(__GNUC__)
 #define MULTAB_API __attribute__((visibility("default")))
 #else
 #define MULTAB_API

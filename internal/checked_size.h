@@ -20,21 +20,22 @@ constexpr size_t MaxStringSize() { return static_cast<size_t>(PTRDIFF_MAX); }
 // a + b, or std::length_error, as std::string throws, when a string cannot
 // hold that many bytes (the sum wrapping around included).
 inline size_t CheckedSum(size_t a, size_t b, const char* function) {
-  size_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum) || sum > MaxStringSize()) {
+  if (a > MaxStringSize() || b > MaxStringSize() - a) {
     throw std::length_error(std::string(function) + ": result too long for a string");
   }
-  return sum;
+  return a + b;
 }
 
 // The size of a text of `length` bytes once each of `matches` pieces has
 // grown by `growth` bytes, checked like CheckedSum.
 inline size_t CheckedGrownSize(size_t length, size_t matches, size_t growth, const char* function) {
-  size_t extra = 0;
-  if (__builtin_mul_overflow(matches, growth, &extra)) {
+  // Factors below 2^(half the bits) can't overflow, so the division is left
+  // to the sizes that no real text has.
+  constexpr size_t kHalf = size_t{1} << (sizeof(size_t) * 4);
+  if ((matches >= kHalf || growth >= kHalf) && growth != 0 && matches > SIZE_MAX / growth) {
     throw std::length_error(std::string(function) + ": result too long for a string");
   }
-  return CheckedSum(length, extra, function);
+  return CheckedSum(length, matches * growth, function);
 }
 
 }  // namespace multab_internal

@@ -1,4 +1,6 @@
-// Child processes for the tests: the program under test and its X server.
+// Child processes for the tests: the program under test and its X server,
+// and the temporary folders and files they work in. Linux's side is in
+// process_posix.cpp, Windows' in process_windows.cpp; paths are UTF-8.
 
 #ifndef MULTAB_TESTS_SUPPORT_PROCESS_H
 #define MULTAB_TESTS_SUPPORT_PROCESS_H
@@ -15,7 +17,7 @@ struct ChildCommand {
   std::string workdir;                                    // empty: inherit
   std::map<std::string, std::optional<std::string>> env;  // nullopt: unset
   std::string stderr_path;                                // empty: inherit
-  int stdout_fd = -1;                                     // -1: inherit
+  int stdout_fd = -1;  // -1: inherit; a C runtime descriptor on Windows too
 };
 
 // Starts the child; fails the calling test and returns -1 if it can't.
@@ -25,9 +27,11 @@ pid_t Spawn(const ChildCommand& command);
 // 128 + signal if a signal ended it, or nullopt if it is still running.
 std::optional<int> WaitExit(pid_t pid, double seconds);
 
-// Ends the child with SIGKILL if it still runs, and reaps it.
+// Ends the child with SIGKILL (on Windows, TerminateProcess) if it still
+// runs, and reaps it.
 void Kill(pid_t pid);
 
+#if !defined(_WIN32)
 // An Xvfb of its own on a free display, so that tests never share a screen.
 struct XServer {
   pid_t pid = -1;
@@ -35,6 +39,7 @@ struct XServer {
 };
 XServer StartXvfb();
 void StopXvfb(XServer& server);
+#endif
 
 std::string ReadFile(const std::string& path);
 
