@@ -27,7 +27,9 @@ require "C++ sources" "${all[@]}"
 clang-format --dry-run -Werror "${all[@]}"
 
 cmake --preset tidy >/dev/null
-mapfile -t library < <(sources strings io media app | grep '\.cpp$')
+# The Windows sources need the Windows headers: scripts/check-windows.sh
+# runs clang-tidy on them.
+mapfile -t library < <(sources strings io media app | grep '\.cpp$' | grep -v '_windows\.cpp$')
 require "library sources" "${library[@]}"
 clang-tidy -p "$root/build/tidy" --quiet "${library[@]}" 2>/dev/null
 echo "Format and clang-tidy are clean (${#all[@]} files formatted, ${#library[@]} checked by clang-tidy)." >&2

@@ -29,6 +29,7 @@ if [ "${1:-}" != --quick ]; then
   workflow sanitize
   workflow nosimd
   bash scripts/check-cross.sh
+  bash scripts/check-windows.sh
   bash scripts/fuzz.sh "${FUZZ_SECONDS:-20}"
   bash scripts/memcheck.sh
   bash scripts/lint.sh
