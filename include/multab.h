@@ -422,10 +422,21 @@ MULTAB_API void FPS_Fn();
 // surface alpha to the low 8 bits of 255 - t (100 gives 155, 255 gives 0).
 // Call after SDL_SetVideoMode. Returns a surface the caller frees with
 // SDL_FreeSurface, or null: a file that can't be loaded also writes
-// "Missing image <file> : <SDL error>" to standard error. A picture whose
-// header claims more than an SDL surface holds (over 16383 pixels wide or
-// 65535 high, or over 2^31 bytes at 4 a pixel) is turned away that way
-// before it is decoded, and so is a file over 128 MiB.
+// "Missing image <file> : <reason>" to standard error.
+//
+// The file is read once, whole (at most 128 MiB). A picture is at most
+// 16383 pixels wide, 65535 high and 2^24 pixels (4096 x 4096) large, so
+// that it and its copy in the display's format take at most 128 MiB; one
+// whose header claims more is turned away before it is decoded. On the
+// desktop SDL_image decodes it in a child process (fork, no exec) limited
+// to 4 seconds and a few hundred MiB beyond what it shares with the caller:
+// a file that crashes, hangs or exhausts a reader gives null and the
+// reason ("SDL_image crashed on it (signal 11, Segmentation fault)"), and
+// the caller goes on. The child is reaped by its process id; a caller that
+// ignores SIGCHLD or reaps every child itself still gets its pictures. In a
+// caller with other threads, a lock that one of them held at the fork can
+// stall the child, which then costs the load, not the caller. In the
+// browser the page decodes its pictures itself.
 //
 // Example:
 //   SDL_Surface* ghost = ImgLoader("ghost.png", true, 255, 0, 255, 128);

@@ -1,7 +1,6 @@
 // Image loader: a picture file as a surface in the display's format.
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,29 +12,15 @@
 #include <optional>
 #include <string>
 
+#include "decode_picture.h"
 #include "multab.h"
 #include "picture_size.h"
 
 namespace {
 
-// SDL_image's readers allocate the surface from the size the header
-// declares before they read a pixel, and some go on writing into what they
-// got. SDL 1.2 makes no surface 16384 pixels wide (a row's length in bytes
-// is 16 bits, up to 4 bytes a pixel) or 65536 high, nor one whose bytes
-// pass an int: past that it gives null or, wrapped, too small a block.
-constexpr uint64_t kMaxWidth = 16383;
-constexpr uint64_t kMaxHeight = 65535;
-constexpr uint64_t kMaxBytesPerPixel = 4;
-constexpr uint64_t kMaxSurfaceBytes = 0x7FFFFFFF;
-
 // The file is read whole, once; a larger one is refused before it is read.
 constexpr uint64_t kMaxFileMiB = 128;
 constexpr uint64_t kMaxFileBytes = kMaxFileMiB << 20;
-
-bool FitsASurface(multab_media::PictureSize size) {
-  return size.width <= kMaxWidth && size.height <= kMaxHeight &&
-         size.width * kMaxBytesPerPixel * size.height <= kMaxSurfaceBytes;
-}
 
 // The whole file, or nullopt with the reason as SDL's error.
 std::optional<std::string> ReadPicture(const char* file) {
@@ -82,34 +67,18 @@ std::optional<std::string> ReadPicture(const char* file) {
   return bytes;
 }
 
-// SDL_image's surface for the picture `bytes`, read from `file`.
-SDL_Surface* Decode(const std::string& bytes, const char* file) {
-#if defined(__EMSCRIPTEN__)
-  // The browser decodes the page's pictures as it loads them, and SDL_image
-  // finds them by name.
-  (void)bytes;
-  return IMG_Load(file);
-#else
-  // As IMG_Load does, the name's ending picks the reader for formats that
-  // have no signature (Targa).
-  const char* ending = std::strrchr(file, '.');
-  SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (source == nullptr) return nullptr;
-  return IMG_LoadTyped_RW(source, 1, const_cast<char*>(ending == nullptr ? nullptr : ending + 1));
-#endif
-}
-
+// The picture as SDL_image reads it, or null with the reason as SDL's
+// error. The size that the header declares is checked first, so that a
+// picture too large is turned away before anything decodes it.
 SDL_Surface* Load(const char* file) {
   std::optional<std::string> bytes = ReadPicture(file);
   if (!bytes) return nullptr;
   auto size = multab_media::DeclaredPictureSize(*bytes, file);
-  if (size && !FitsASurface(*size)) {
-    std::string reason = "a picture of " + std::to_string(size->width) + " x " +
-                         std::to_string(size->height) + " pixels is larger than a surface holds";
-    SDL_SetError("%s", reason.c_str());
+  if (size && !multab_media::TakesPictureSize(*size)) {
+    SDL_SetError("%s", multab_media::PictureSizeRefusal(*size).c_str());
     return nullptr;
   }
-  return Decode(*bytes, file);
+  return multab_media::DecodePicture(*bytes, file);
 }
 
 }  // namespace

@@ -272,4 +272,19 @@ std::optional<PictureSize> DeclaredPictureSize(std::string_view bytes, std::stri
   return std::nullopt;
 }
 
+bool TakesPictureSize(PictureSize size) {
+  return size.width <= kMaxPictureWidth && size.height <= kMaxPictureHeight &&
+         size.width * size.height <= kMaxPicturePixels;
+}
+
+std::string PictureSizeRefusal(PictureSize size) {
+  std::string picture = "a picture of " + std::to_string(size.width) + " x " +
+                        std::to_string(size.height) + " pixels";
+  if (size.width > kMaxPictureWidth || size.height > kMaxPictureHeight) {
+    return picture + " is larger than a surface holds";
+  }
+  return picture + " is more than the " + std::to_string(kMaxPicturePixels) +
+         " that ImgLoader takes";
+}
+
 }  // namespace multab_media

@@ -1,6 +1,7 @@
 // The media helpers against the real SDL, on its dummy video driver.
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "multab.h"
 #include "support/capture.h"
+#include "support/dummy_video.h"
 #include "support/pictures.h"
 #include "support/process.h"
 
@@ -32,17 +35,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class MediaTest : public ::testing::Test {
+class MediaTest : public DummyVideoTest<> {
  protected:
-  static void SetUpTestSuite() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_NE(SDL_SetVideoMode(64, 64, 32, SDL_SWSURFACE), nullptr) << SDL_GetError();
-  }
-  static void TearDownTestSuite() { SDL_Quit(); }
-  void SetUp() override { dir_ = MakeTempDir(); }
-  void TearDown() override { RemoveTree(dir_); }
-
   // A 3 x 1 picture: black, white, red.
   std::string WritePicture() {
     SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 3, 1, 24, 0xff, 0xff00, 0xff0000, 0);
@@ -62,8 +56,6 @@ class MediaTest : public ::testing::Test {
                                         [&] { image = ImgLoader(path.c_str()); });
     return {image, message};
   }
-
-  std::string dir_;
 };
 
 // Which of black, white and red still cover a magenta background once the
@@ -229,20 +221,81 @@ TEST_F(MediaTest, MissingFileWritesOneLineAndGivesNull) {
   EXPECT_EQ(message, "Missing image " + missing + " : " + error + "\n");
 }
 
-// SDL 1.2 makes surfaces up to 16383 pixels wide and 65535 high, whose
-// bytes, at 4 a pixel, fit an int. Each header below claims a size past one
-// of these and must be turned away before SDL_image allocates for it.
+// SDL 1.2 makes surfaces up to 16383 pixels wide and 65535 high, and
+// ImgLoader takes up to 2^24 pixels. Each header below claims a size past
+// one of these and must be turned away before SDL_image allocates for it.
 TEST_F(MediaTest, PictureTooLargeForASurfaceIsRejectedBeforeDecoding) {
   for (const DeclaredPicture& c : OversizePictures()) {
     std::string path = dir_ + "/" + c.name;
     std::ofstream(path, std::ios::binary) << c.bytes;
     auto [image, message] = Load(path);
     EXPECT_EQ(image, nullptr) << c.name;
+    bool surface = c.width <= 16383 && c.height <= 65535;
     EXPECT_EQ(message, "Missing image " + path + " : a picture of " + std::to_string(c.width) +
-                           " x " + std::to_string(c.height) +
-                           " pixels is larger than a surface holds\n")
+                           " x " + std::to_string(c.height) + " pixels is " +
+                           (surface ? "more than the 16777216 that ImgLoader takes"
+                                    : "larger than a surface holds") +
+                           "\n")
         << c.name;
     if (image != nullptr) SDL_FreeSurface(image);
+  }
+}
+
+// SDL_image's surface read in this process, keyed, made translucent and
+// converted as ImgLoader does: what ImgLoader, which has it decoded in
+// another process, must give.
+SDL_Surface* LoadedHere(const std::string& path, bool key, int translucency) {
+  SDL_Surface* image = IMG_Load(path.c_str());
+  if (image == nullptr) return nullptr;
+  if (key)
+    SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, SDL_MapRGB(image->format, 0, 0, 0));
+  if (translucency != 0) SDL_SetAlpha(image, SDL_SRCALPHA | SDL_RLEACCEL, 255 - translucency);
+  SDL_Surface* converted = SDL_DisplayFormat(image);
+  SDL_FreeSurface(image);
+  return converted;
+}
+
+// The surface's form and pixels, as text that a failure shows.
+std::string Describe(SDL_Surface* s) {
+  if (s == nullptr) return "null";
+  SDL_LockSurface(s);
+  const SDL_PixelFormat* f = s->format;
+  std::string out = std::to_string(s->w) + "x" + std::to_string(s->h) + " bpp " +
+                    std::to_string(f->BitsPerPixel) + " masks " + std::to_string(f->Rmask) + " " +
+                    std::to_string(f->Gmask) + " " + std::to_string(f->Bmask) + " " +
+                    std::to_string(f->Amask) + " flags " +
+                    std::to_string(s->flags & (SDL_SRCCOLORKEY | SDL_SRCALPHA)) + " key " +
+                    std::to_string(f->colorkey) + " alpha " + std::to_string(f->alpha) + " pixels";
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    out += " " + std::string(reinterpret_cast<const char*>(row), s->w * f->BytesPerPixel);
+  }
+  SDL_UnlockSurface(s);
+  return out;
+}
+
+// Pictures of each kind of form: a palette (with and without the GIF's own
+// transparent colour), RGBA, and 24-bit RGB.
+TEST_F(MediaTest, OrdinaryPicturesComeOutAsSdlImageReadsThem) {
+  std::string icon = MULTAB_SOURCE_DIR "/anim/icon.gif";
+  std::ifstream in(icon, std::ios::binary);
+  std::string gif((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(gif.substr(0x13, 3), "\x21\xf9\x04");  // a graphic control block
+  gif[0x16] = 1;                                   // its transparent colour (0) in use
+  std::string transparent = dir_ + "/transparent.gif";
+  std::ofstream(transparent, std::ios::binary) << gif;
+  const std::string files[] = {icon, transparent, MULTAB_SOURCE_DIR "/app/multab.png",
+                               WritePicture()};
+  for (const std::string& file : files) {
+    for (auto [key, translucency] : {std::pair{true, 0}, {false, 0}, {true, 100}}) {
+      SDL_Surface* loaded = ImgLoader(file.c_str(), key, 0, 0, 0, translucency);
+      SDL_Surface* here = LoadedHere(file, key, translucency);
+      ASSERT_NE(loaded, nullptr) << file;
+      EXPECT_EQ(Describe(loaded), Describe(here))
+          << file << " key " << key << " translucency " << translucency;
+      SDL_FreeSurface(loaded);
+      SDL_FreeSurface(here);
+    }
   }
 }
 

@@ -99,4 +99,28 @@ TEST(PictureSize, TargaIsKnownByItsName) {
   EXPECT_FALSE(SizeOf(header, "a.tg").has_value());
 }
 
+// The limits' edges: a surface's width and height, and the pixel count.
+TEST(PictureSize, LimitsOfWhatImgLoaderTakes) {
+  using multab_media::PictureSize;
+  using multab_media::TakesPictureSize;
+  struct Case {
+    PictureSize size;
+    bool taken;
+  };
+  const Case cases[] = {
+      {{16383, 1}, true},    {{16384, 1}, false},
+      {{1, 65535}, true},    {{1, 65536}, false},
+      {{4096, 4096}, true},  {{4097, 4096}, false},
+      {{16383, 1024}, true}, {{16383, 1025}, false},
+      {{0, 0}, true},        {{1u << 31, 1u << 31}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TakesPictureSize(c.size), c.taken) << c.size.width << " x " << c.size.height;
+  }
+  EXPECT_EQ(multab_media::PictureSizeRefusal({16384, 1}),
+            "a picture of 16384 x 1 pixels is larger than a surface holds");
+  EXPECT_EQ(multab_media::PictureSizeRefusal({4097, 4096}),
+            "a picture of 4097 x 4096 pixels is more than the 16777216 that ImgLoader takes");
+}
+
 }  // namespace

@@ -30,8 +30,8 @@ inline std::string Be(uint32_t value, int bytes) {
 inline std::string Zeros(size_t bytes) { return std::string(bytes, '\0'); }
 
 // A header of each format that the picture-size reader knows, declaring a
-// size past what an SDL 1.2 surface holds (16383 pixels wide, 65535 high,
-// 2^31 bytes at 4 a pixel).
+// size past what ImgLoader takes: 16383 pixels wide and 65535 high, as an
+// SDL 1.2 surface holds, and 2^24 pixels.
 struct DeclaredPicture {
   std::string name;
   std::string bytes;
@@ -100,6 +100,64 @@ inline std::vector<DeclaredPicture> OversizePictures() {
       {"extended.webp",
        "RIFF"s + Le(30, 4) + "WEBPVP8X" + Le(10, 4) + Le(0, 4) + Le(16383, 3) + Le(0, 3), 16384, 1},
       {"wide.tga", Le(0, 2) + "\x02"s + Zeros(9) + Le(16384, 2) + Le(1, 2) + "\x20\0"s, 16384, 1},
+  };
+}
+
+// A progressive JPEG of one 8-bit component, 4096 x 4096, whose `scans`
+// scans each hold no data: a decoder walks the whole picture once a scan.
+inline std::string ProgressiveJpeg(int scans) {
+  using namespace std::string_literals;
+  auto segment = [](char marker, const std::string& body) {
+    return "\xff"s + marker + Be(static_cast<uint32_t>(body.size() + 2), 2) + body;
+  };
+  std::string out = "\xff\xd8"s;
+  out += segment('\xdb', "\0"s + std::string(64, '\1'));                            // quantization
+  out += segment('\xc2', "\x08"s + Be(4096, 2) + Be(4096, 2) + "\x01\x01\x11\0"s);  // frame
+  out += segment('\xc4', "\0\1"s + Zeros(15) + "\0"s);  // a DC table of one code
+  const std::string scan = segment('\xda', "\x01\x01\0\0\0\0"s);
+  for (int i = 0; i < scans; ++i) out += scan;
+  return out + "\xff\xd9"s;
+}
+
+// Files that crashed, hung or exhausted the caller when SDL_image read them
+// in its process (each small; fuzzing found more of each kind).
+struct HostilePicture {
+  std::string name;
+  std::string bytes;
+  const char* fault;  // what SDL_image did with it in the caller
+};
+inline std::vector<HostilePicture> HostilePictures() {
+  using namespace std::string_literals;
+  // A GIF's header, a 1 x 1 screen with a two-colour table, and `middle`
+  // before one image of `width` x `height` and its data.
+  auto gif = [](const std::string& middle, uint32_t width, uint32_t height) {
+    return "GIF89a"s + Le(1, 2) + Le(1, 2) + "\x80\0\0"s + "\0\0\0\xff\xff\xff"s + middle +
+           "\x2c"s + Le(0, 4) + Le(width, 2) + Le(height, 2) + "\0\x02\x02\x4c\x01\0\x3b"s;
+  };
+  return {
+      {"chunk-wrap.lbm", "FORM\0\0\0\x14ILBMXXXX\xff\xff\xff\xf8"s,
+       "a chunk that seeks back onto itself: endless (the size check too)"},
+      {"chunk-wrap-pbm.lbm", "FORM\0\0\0\x14PBM XXXX\xff\xff\xff\xf8"s, "endless"},
+      {"stray-byte.gif", gif("\0"s, 65535, 1), "SIGSEGV, past the check's view"},
+      {"zero-wide.gif", gif("", 0, 1), "SIGSEGV"},
+      {"zero-high.gif", gif("", 1, 0), "SIGSEGV"},
+      {"chars-per-pixel.xpm",
+       "/* XPM */\nstatic char *x[] = {\n\"1 1 1 2000000000\",\n\"a c #000000\",\n\"a\",\n};\n",
+       "SIGSEGV"},
+      {"short-rows.xpm",
+       "/* XPM */\nstatic char *x[] = {\n\"8 8 2 1\",\n\"a c #000000\",\n\"b c #ffffff\",\n\"a\",\n"
+       "\"b\",\n};\n",
+       "SIGSEGV"},
+      {"cut-extension.gif", "GIF89a"s + Le(1, 2) + Le(1, 2) + "\0\0\0\x21\xf9"s, "endless"},
+      {"scans.jpg", ProgressiveJpeg(20000), "half a minute and more"},
+      {"header-only.xcf", "gimp xcf file\0"s + Be(1, 4) + Be(1, 4) + Be(0, 4), "endless"},
+      {"large.gif",
+       "GIF89a"s + Le(16383, 2) + Le(32767, 2) + "\x80\0\0"s + "\0\0\0\xff\xff\xff"s + "\x2c"s +
+           Le(0, 4) + Le(16383, 2) + Le(32767, 2) + "\0\x02\x02\x4c\x01\0\x3b"s,
+       "2.1 GB"},
+      {"large.tga",
+       Le(0, 2) + "\x02"s + Zeros(9) + Le(16383, 2) + Le(32767, 2) + "\x20\0"s + Zeros(50),
+       "4.2 GB"},
   };
 }
 

@@ -1,0 +1,228 @@
+// ImgLoader on picture files made to crash, hang or exhaust SDL_image's
+// readers. Each call runs in a child of the test, so that a crash or a hang
+// of the caller is a failure here rather than the end of the test program:
+// ImgLoader must return null within seconds, write one "Missing image" line,
+// grow the caller's memory by no more than a surface and its copy, and
+// leave no process behind.
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "multab.h"
+#include "support/dummy_video.h"
+#include "support/pictures.h"
+#include "support/process.h"
+
+// The row's name in place of its bytes in the tests' names.
+void PrintTo(const HostilePicture& picture, std::ostream* out) { *out << picture.name; }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The surface and its copy in the display's format, at most 64 MiB each,
+// and room for the rest of the call.
+constexpr uint64_t kMaxGrowthKiB = 160 * 1024;
+// The decoder's deadline is 4 seconds; the rest is the slack of a busy
+// machine and a sanitizer build.
+constexpr double kMaxSeconds = 15;
+// Long enough for a load without the child process to show its hang.
+constexpr double kGiveUpSeconds = 45;
+
+// A field of /proc/self/status in KiB, such as VmHWM, the peak resident size.
+uint64_t StatusKiB(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+// What a call did in a child of the test.
+struct Outcome {
+  bool returned = false;  // within kGiveUpSeconds
+  int status = -1;        // the child's exit status, 128 + signal if one ended it
+  double seconds = 0;
+  std::string report;  // what the child said of the call, "null" or "surface" first
+  std::string message;
+};
+
+// Runs `call` in a child with standard error in `stderr_path`; the child
+// writes what `call` returns into the pipe and ends.
+Outcome InChild(const std::string& stderr_path, const std::function<std::string()>& call) {
+  Outcome outcome;
+  int report[2];
+  if (pipe(report) != 0) return outcome;
+  auto start = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    int error = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(error, STDERR_FILENO);
+    std::string said = call();
+    ssize_t written = write(report[1], said.data(), said.size());
+    _exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  }
+  close(report[1]);
+  std::optional<int> status = WaitExit(pid, kGiveUpSeconds);
+  outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!status) {
+    Kill(pid);
+    close(report[0]);
+    return outcome;
+  }
+  outcome.returned = true;
+  outcome.status = *status;
+  outcome.report = ReadPipe(report[0]);
+  outcome.message = ReadFile(stderr_path);
+  return outcome;
+}
+
+// ImgLoader(path) with the peak of the resident memory that it added, and
+// whether any child of the caller is left.
+std::string LoadAndMeasure(const std::string& path) {
+  uint64_t before = StatusKiB("VmHWM");  // a fresh fork's peak is its size
+  SDL_Surface* image = ImgLoader(path.c_str());
+  uint64_t growth = StatusKiB("VmHWM") - before;
+  bool children_left = waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+  std::ostringstream said;
+  said << (image == nullptr ? "null" : "surface") << " " << growth << " "
+       << (children_left ? "children-left" : "no-children");
+  if (image != nullptr) SDL_FreeSurface(image);
+  return said.str();
+}
+
+using HostilePictureTest = DummyVideoTest<::testing::TestWithParam<HostilePicture>>;
+
+TEST_P(HostilePictureTest, GivesNullWithinSecondsInBoundedMemory) {
+  const HostilePicture& picture = GetParam();
+  std::string path = dir_ + "/" + picture.name;
+  std::ofstream(path, std::ios::binary) << picture.bytes;
+  Outcome outcome = InChild(dir_ + "/stderr.txt", [&] { return LoadAndMeasure(path); });
+  SCOPED_TRACE(std::string(picture.name) + ", which in the caller's process was " + picture.fault);
+  ASSERT_TRUE(outcome.returned) << "ImgLoader had not returned after " << kGiveUpSeconds << " s";
+  ASSERT_EQ(outcome.status, 0) << "the caller ended";
+  EXPECT_LT(outcome.seconds, kMaxSeconds);
+
+  std::istringstream report(outcome.report);
+  std::string result, children;
+  uint64_t growth_kib = 0;
+  report >> result >> growth_kib >> children;
+  EXPECT_EQ(result, "null");
+  EXPECT_LT(growth_kib, kMaxGrowthKiB);
+  EXPECT_EQ(children, "no-children");
+
+  const std::string prefix = "Missing image " + path + " : ";
+  ASSERT_EQ(outcome.message.rfind(prefix, 0), 0u) << outcome.message;
+  std::string reason = outcome.message.substr(prefix.size());
+  ASSERT_FALSE(reason.empty());
+  EXPECT_EQ(reason.find('\n'), reason.size() - 1) << "one line: " << outcome.message;
+  EXPECT_GT(reason.size(), 1u) << "a reason";
+}
+
+// What a caller may have set up that the decoding child must not disturb,
+// and that must not disturb it.
+class CallerTest : public DummyVideoTest<> {
+ protected:
+  static std::string LoadIcon() {
+    SDL_Surface* image = ImgLoader(MULTAB_SOURCE_DIR "/anim/icon.gif");
+    std::string said = image == nullptr ? "null" : "surface";
+    if (image != nullptr) SDL_FreeSurface(image);
+    return said;
+  }
+  static std::string LoadBroken(const std::string& dir) {
+    std::string path = dir + "/zero-wide.gif";
+    for (const HostilePicture& p : HostilePictures()) {
+      if (p.name == "zero-wide.gif") std::ofstream(path, std::ios::binary) << p.bytes;
+    }
+    SDL_Surface* image = ImgLoader(path.c_str());
+    if (image != nullptr) SDL_FreeSurface(image);
+    return image == nullptr ? "null" : "surface";
+  }
+};
+
+// The child ends without the caller's atexit handlers and without writing
+// out the caller's stdio buffers: they run and are written once, by the
+// caller. (A file of the caller's own: the child's standard output goes
+// nowhere.)
+FILE* caller_log = nullptr;
+TEST_F(CallerTest, TheCallersExitWorkIsDoneOnce) {
+  std::string log = dir_ + "/log.txt";
+  Outcome outcome = InChild(dir_ + "/stderr.txt", [&]() -> std::string {
+    caller_log = std::fopen(log.c_str(), "w");
+    if (caller_log == nullptr) return "no log";
+    std::fprintf(caller_log, "written before the loads\n");  // still in the buffer
+    std::atexit([] { std::fprintf(caller_log, "exit handler\n"); });
+    if (LoadIcon() != "surface" || LoadBroken(dir_) != "null") return "loads went wrong";
+    std::exit(0);
+  });
+  ASSERT_TRUE(outcome.returned);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.report, "");
+  EXPECT_EQ(ReadFile(log), "written before the loads\nexit handler\n");
+}
+
+// SIGCHLD ignored, or a handler that reaps every child: the loads still
+// tell a whole picture from a crash.
+TEST_F(CallerTest, LoadsWhateverTheCallerDoesWithSigchld) {
+  for (bool ignore : {true, false}) {
+    Outcome outcome = InChild(dir_ + "/stderr.txt", [&] {
+      struct sigaction action = {};
+      if (ignore) {
+        action.sa_handler = SIG_IGN;
+      } else {
+        action.sa_handler = [](int) {
+          int saved = errno;
+          while (waitpid(-1, nullptr, WNOHANG) > 0) {
+          }
+          errno = saved;
+        };
+      }
+      sigaction(SIGCHLD, &action, nullptr);
+      return LoadIcon() + " " + LoadBroken(dir_);
+    });
+    ASSERT_TRUE(outcome.returned) << ignore;
+    EXPECT_EQ(outcome.status, 0) << ignore;
+    EXPECT_EQ(outcome.report, "surface null") << ignore;
+  }
+}
+
+// A caller started with standard input, output and error closed: the file
+// and the pipe take descriptors 0 to 2, which the child's own redirection
+// must not overwrite.
+TEST_F(CallerTest, LoadsWithTheStandardStreamsClosed) {
+  Outcome outcome = InChild(dir_ + "/stderr.txt", [] {
+    for (int fd = 0; fd <= 2; ++fd) close(fd);
+    return LoadIcon();
+  });
+  ASSERT_TRUE(outcome.returned);
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.report, "surface");
+}
+
+std::string RowName(const ::testing::TestParamInfo<HostilePicture>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostilePictureTest, ::testing::ValuesIn(HostilePictures()),
+                         RowName);
+
+}  // namespace
