@@ -75,11 +75,8 @@ for target in "${targets[@]}"; do
     i686)
       check i686 plain
       # The sanitizers' runtimes are linked in: the machine's i386 library
-      # folders have the C and C++ runtimes only. Their checks make GCC 12
-      # see values that may be uninitialized in std::regex's own code; the
-      # plain build keeps that warning.
+      # folders have the C and C++ runtimes only.
       check i686 sanitize -DMULTAB_SANITIZE=ON -DMULTAB_SIMD=OFF \
-        -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized \
         -DCMAKE_EXE_LINKER_FLAGS="-static-libasan -static-libubsan"
       ;;
     *)
