@@ -310,27 +310,33 @@ test('Run again starts the program afresh, as often as asked', async () => {
 });
 
 // A file the server does not have: the page says which, and Run again loads
-// it afresh.
-test('a file that fails to load is named, and Run again tries again', async () => {
-  let refused = 0;
-  current = await open(chromium.browser, server.url, async (page) => {
-    await page.setRequestInterception(true);
-    page.on('request', (request) => {
-      if (request.url().endsWith('/index.data') && refused++ === 0) request.respond({ status: 404, body: '' });
-      else request.continue();
+// that file afresh and none of the others.
+for (const [file, message] of [['index.js', 'index.js: not loaded'],
+                               ['index.wasm', 'index.wasm: 404 Not Found'],
+                               ['index.data', 'index.data: 404 Not Found']]) {
+  test(`${file} failing to load is named, and Run again tries again`, async () => {
+    const requests = {};  // path -> how often the page asked for it
+    current = await open(chromium.browser, server.url, async (page) => {
+      await page.setRequestInterception(true);
+      page.on('request', (request) => {
+        const name = new URL(request.url()).pathname.slice(1);
+        requests[name] = (requests[name] ?? 0) + 1;
+        if (name === file && requests[name] === 1) request.respond({ status: 404, body: '' });
+        else request.continue();
+      });
     });
+    const { page } = current;
+    await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 30_000 });
+    assert.equal(await stateText(page), `The page could not load the program: ${message}`);
+    // The browser and the page report that file, and nothing else.
+    assert.ok(current.console.length > 0);
+    for (const entry of current.console) assert.match(entry.text, new RegExp(`${file}|404`), show(entry));
+    current.console.length = 0;
+    await setUpReader(page);
+    await page.click('#again');
+    const first = await waitFor(page, (v) => position(v) >= 0, 30);
+    checkFrame(first);
+    assert.equal(await stateText(page), 'Running.');
+    assert.deepEqual(requests, { '': 1, 'index.js': 1, 'index.wasm': 1, 'index.data': 1, [file]: 2 });
   });
-  const { page } = current;
-  await page.waitForFunction(() => !document.getElementById('again').hidden, { timeout: 30_000 });
-  assert.equal(await stateText(page), 'The page could not load the program: index.data: 404 Not Found');
-  // The browser and the page report that file, and nothing else.
-  assert.ok(current.console.length > 0);
-  for (const message of current.console) assert.match(message.text, /index\.data|404/, show(message));
-  current.console.length = 0;
-  await setUpReader(page);
-  await page.click('#again');
-  const first = await waitFor(page, (v) => position(v) >= 0, 30);
-  checkFrame(first);
-  assert.equal(await stateText(page), 'Running.');
-  assert.equal(refused, 2);
-});
+}
