@@ -8,15 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "data_dirs.h"
 #include "multab.h"
+#include "start_up.h"
 #include "table_layout.h"
 #include "table_state.h"
-
-#ifndef MULTAB_VERSION_STRING
-#define MULTAB_VERSION_STRING "(unknown version)"
-#endif
 
 namespace {
 
@@ -26,16 +26,6 @@ constexpr int kDepth = 32;
 constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF;
 constexpr char kCaption[] = "SDL Window - Multiplication Table";
 constexpr int kFontPoints = 16;
-// Each asset is looked for in the working directory first, then in the
-// folder that install puts them in.
-constexpr char kFontFile[] = "font/cour.ttf";
-constexpr char kIconFile[] = "anim/icon.gif";
-constexpr char kWorkingDir[] = ".";
-#ifdef MULTAB_DATA_DIR
-constexpr const char* kAssetDirs[] = {kWorkingDir, MULTAB_DATA_DIR};
-#else
-constexpr const char* kAssetDirs[] = {kWorkingDir};
-#endif
 
 // Written to the screen as it is, not mapped through its pixel format.
 constexpr Uint32 kBackground = 0x221122;
@@ -88,47 +78,6 @@ bool StartedWithoutDisplay(char* driver, int size) {
   return false;
 }
 
-std::string AssetPath(const char* dir, const char* file) { return std::string(dir) + "/" + file; }
-
-// The first place that has `file`, or the working directory's path when
-// none has it, so that the failure names the usual place.
-std::string FindAsset(const char* file) {
-  for (const char* dir : kAssetDirs) {
-    std::string path = AssetPath(dir, file);
-    if (std::FILE* found = std::fopen(path.c_str(), "rb")) {
-      std::fclose(found);
-      return path;
-    }
-  }
-  return AssetPath(kWorkingDir, file);
-}
-
-// "./font/cour.ttf or /usr/share/multab/font/cour.ttf"
-std::string AssetPlaces(const char* file) {
-  std::string places;
-  for (const char* dir : kAssetDirs) {
-    places += (places.empty() ? "" : " or ") + AssetPath(dir, file);
-  }
-  return places;
-}
-
-void PrintHelp() {
-  std::printf(
-      "Usage: multab [--help | --version]\n"
-      "Shows a 9 x 9 multiplication table with a cursor that walks through it,\n"
-      "and which arrow keys are held. Escape or closing the window ends it.\n"
-      "\n"
-      "Reads %s and %s in the working directory",
-      kFontFile, kIconFile);
-  for (const char* dir : kAssetDirs) {
-    if (dir != kWorkingDir) std::printf(",\nelse in %s", dir);
-  }
-  std::printf(
-      ".\n"
-      "SDL_VIDEODRIVER chooses SDL's video driver; without it the window opens\n"
-      "on the X display that DISPLAY names.\n");
-}
-
 // What set-up makes and clean-up releases.
 struct Window {
   TTF_Font* font = nullptr;
@@ -137,19 +86,19 @@ struct Window {
   bool ttfStarted = false;
 };
 
-// Opens the font, starts SDL video with the window and loads the icon.
-// Returns 0, or the exit status after a line on standard error saying what
-// failed.
-int SetUp(Window& window) {
+// Opens the font, starts SDL video with the window and loads the icon,
+// each asset from the first of `dataDirs` that has it. Returns 0, or the
+// exit status after a line on standard error saying what failed.
+int SetUp(Window& window, const std::vector<std::string>& dataDirs) {
   if (TTF_Init() < 0) {
     std::fprintf(stderr, "Couldn't initialize SDL_ttf: %s\n", TTF_GetError());
     return 1;
   }
   window.ttfStarted = true;
-  std::string font = FindAsset(kFontFile);
+  std::string font = FindAsset(dataDirs, kFontFile);
   window.font = TTF_OpenFont(font.c_str(), kFontPoints);
   if (window.font == nullptr) {
-    std::fprintf(stderr, "Couldn't open font %s: %s\n", AssetPlaces(kFontFile).c_str(),
+    std::fprintf(stderr, "Couldn't open font %s: %s\n", AssetPlaces(dataDirs, kFontFile).c_str(),
                  TTF_GetError());
     return 1;
   }
@@ -188,7 +137,8 @@ int SetUp(Window& window) {
                  kDepth, SDL_GetError());
     return 1;
   }
-  window.icon = ImgLoader(FindAsset(kIconFile).c_str());  // needs the video mode for its format
+  // The icon needs the video mode for its format.
+  window.icon = ImgLoader(FindAsset(dataDirs, kIconFile).c_str());
   FPS_Initialize();
   return 0;
 }
@@ -286,22 +236,15 @@ TableState HandleEvents(TableState state) {
 }  // namespace
 
 extern "C" int SDL_main(int argc, char** argv) {
-  // Other arguments are left alone: SDL's start-up code on some systems
-  // passes its own.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      PrintHelp();
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("multab %s\n", MULTAB_VERSION_STRING);
-      return 0;
-    }
-  }
+  // Start-up: the standard files before anything opens a file, then the
+  // command line.
+  TakeClosedStandardFiles();
+  const std::vector<std::string> dataDirs = DataDirs(MULTAB_DATA_FROM_PROGRAM, MULTAB_DATA_DIR);
+  if (std::optional<int> status = ReadCommandLine(argc, argv, dataDirs)) return *status;
 
   // Set-up
   Window window;
-  if (int status = SetUp(window); status != 0) {
+  if (int status = SetUp(window, dataDirs); status != 0) {
     CleanUp(window);
     return status;
   }

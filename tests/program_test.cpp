@@ -63,6 +63,15 @@ class ProgramTest : public ::testing::Test {
     stdout_ = out[0];
   }
 
+  // Expects the program to end with `status` soon, and ends it if it does
+  // not, so that its output can be read.
+  void ExpectExit(int status) {
+    std::optional<int> ended = WaitExit(pid_, 10);
+    EXPECT_EQ(ended, status);
+    if (!ended) Kill(pid_);
+    pid_ = -1;
+  }
+
   // Everything the program wrote on standard output, once it has ended.
   std::string Printed() { return ReadPipe(stdout_); }
 
@@ -73,35 +82,65 @@ class ProgramTest : public ::testing::Test {
   int stdout_ = -1;
 };
 
-// --help and --version print and end, and need no display to do it; other
-// arguments are ignored.
-TEST_F(ProgramTest, HelpAndVersionPrintAndEndWithStatusZero) {
+// The data folder beside `binary`, as the program finds it from its own
+// folder, links resolved.
+std::string BesideProgram(const fs::path& binary) {
+  return (fs::canonical(binary).parent_path() / MULTAB_DATA_FROM_PROGRAM)
+      .lexically_normal()
+      .string();
+}
+
+// --help and --version print and end, and need no display to do it; any
+// other argument is an error that shows the usage line.
+TEST_F(ProgramTest, CommandLineTakesHelpAndVersionOnly) {
+  const std::string usage = "Usage: multab [--help | --version]\n";
   struct Case {
-    std::string binary, option;
+    std::string binary;
+    std::vector<std::string> args;
     bool whole;                        // `printed` is all of standard output
     std::vector<std::string> printed;  // else parts of it, in this order
+    std::string error;                 // all of standard error
     int status;
   };
   const Case cases[] = {
-      {MULTAB_BINARY, "--version", true, {"multab " MULTAB_VERSION_STRING "\n"}, 0},
+      {MULTAB_BINARY, {"--version"}, true, {"multab " MULTAB_VERSION_STRING "\n"}, "", 0},
       {MULTAB_BINARY,
-       "--help",
+       {"--help"},
        false,
-       {"Usage: multab [--help | --version]\n", "font/cour.ttf", "anim/icon.gif",
-        "working directory", "SDL_VIDEODRIVER"},
+       {usage, "font/cour.ttf", "anim/icon.gif", "working directory", "SDL_VIDEODRIVER"},
+       "",
        0},
       {MULTAB_DATA_FOLDER_BINARY,
-       "--help",
+       {"--help"},
        false,
-       {"working directory,\nelse in " MULTAB_DATA_FOLDER ".\n"},
+       {"working directory,\nelse in " + BesideProgram(MULTAB_DATA_FOLDER_BINARY) +
+        ",\nelse in " MULTAB_DATA_FOLDER ".\n"},
+       "",
        0},
-      {MULTAB_BINARY, "--no-such-option", true, {""}, 1},  // on to "no display"
+      // The first of the two is done.
+      {MULTAB_BINARY, {"--version", "--help"}, true, {"multab " MULTAB_VERSION_STRING "\n"}, "", 0},
+      {MULTAB_BINARY,
+       {"--no-such-option"},
+       true,
+       {""},
+       "multab: unknown option '--no-such-option'\n" + usage,
+       2},
+      {MULTAB_BINARY, {"-h"}, true, {""}, "multab: unknown option '-h'\n" + usage, 2},
+      {MULTAB_BINARY, {"table"}, true, {""}, "multab: unexpected argument 'table'\n" + usage, 2},
+      // The whole command line is read before anything is printed.
+      {MULTAB_BINARY,
+       {"--help", "--bogus"},
+       true,
+       {""},
+       "multab: unknown option '--bogus'\n" + usage,
+       2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.option);
-    Start({c.binary, c.option}, {{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}});
-    EXPECT_EQ(WaitExit(pid_, 10), c.status);
-    pid_ = -1;
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::vector<std::string> argv = {c.binary};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Start(argv, {{"DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}});
+    ExpectExit(c.status);
     std::string printed = Printed();
     size_t at = 0;
     for (const std::string& part : c.printed) {
@@ -111,55 +150,132 @@ TEST_F(ProgramTest, HelpAndVersionPrintAndEndWithStatusZero) {
     if (c.whole) {
       EXPECT_EQ(printed, c.printed[0]);
     }
-    if (c.status == 0) {
-      EXPECT_EQ(ReadFile(StderrPath()), "");
-    }
+    EXPECT_EQ(ReadFile(StderrPath()), c.error);
+  }
+}
+
+// Where the help or the version can't be written, the program says so on
+// standard error and ends with status 1, as it would for any other output
+// that fails.
+TEST_F(ProgramTest, HelpOrVersionThatCantBeWrittenIsStatusOne) {
+  struct Case {
+    const char* option;
+    const char* redirect;  // of standard output, in sh
+    std::string error;
+  };
+  const Case cases[] = {
+      {"--help", ">&-", "multab: write error: Bad file descriptor\n"},
+      {"--version", ">&-", "multab: write error: Bad file descriptor\n"},
+      {"--help", ">/dev/full", "multab: write error: No space left on device\n"},
+      {"--version", ">/dev/full", "multab: write error: No space left on device\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.redirect);
+    const std::string script = std::string("exec \"$0\" \"$1\" ") + c.redirect;
+    Start({"/bin/sh", "-c", script, MULTAB_BINARY, c.option}, {});
+    ExpectExit(1);
+    EXPECT_EQ(Printed(), "");
+    EXPECT_EQ(ReadFile(StderrPath()), c.error);
   }
 }
 
 // The font and the icon come from the working directory where it has them,
-// else from the data folder; a missing font's message names both places.
-TEST_F(ProgramTest, AssetsFromTheWorkingDirectoryFirstThenTheDataFolder) {
+// else from the data folder beside the program (found from the program's
+// own place, also when it was started through a link), else from the
+// configured data folder; a missing font's message names the three places.
+// The program is a copy, in a folder of the test's own.
+TEST_F(ProgramTest, AssetsFromTheWorkingDirectoryThenBesideTheProgramThenTheDataFolder) {
+  const fs::path tree = MakeTempDir();
+  const fs::path program = tree / "bin/multab";
+  const fs::path link = tree / "elsewhere/multab";
+  fs::create_directories(program.parent_path());
+  fs::create_directories(link.parent_path());
+  fs::copy(MULTAB_DATA_FOLDER_BINARY, program);
+  fs::create_symlink(program, link);
+  const std::string beside = BesideProgram(program);
   const std::string data = kDataFolder.string();
   const std::string huge = " : a picture of 65535 x 65535 pixels is larger than a surface holds\n";
-  const std::string no_font = "Couldn't open font ./font/cour.ttf or " + data + "/font/cour.ttf: ";
+  const std::string no_font = "Couldn't open font ./font/cour.ttf or " + beside +
+                              "/font/cour.ttf or " + data + "/font/cour.ttf: ";
+  const Assets none = {Font::kNone, Icon::kNone};
   struct Case {
     const char* what;
-    Assets work, data;
+    Assets work, beside, data;
+    bool through_link;    // started as `link`, else as `program`
     int status;           // 0: runs until it is asked to end
     std::string message;  // the whole of standard error, or the start of its one line
   };
   const Case cases[] = {
-      {"both from the data folder", {Font::kNone, Icon::kNone}, {Font::kGood, Icon::kGood}, 0, ""},
+      {"both from the data folder", none, none, {Font::kGood, Icon::kGood}, false, 0, ""},
       {"both from the working directory",
        {Font::kGood, Icon::kHuge},
        {Font::kBroken, Icon::kGood},
+       {Font::kBroken, Icon::kGood},
+       false,
        0,
        "Missing image ./anim/icon.gif" + huge},
-      {"the icon from the data folder",
+      {"both from beside the program",
+       none,
+       {Font::kGood, Icon::kGood},
+       {Font::kBroken, Icon::kHuge},
+       false,
+       0,
+       ""},
+      {"both from beside the program, started through a link",
+       none,
+       {Font::kGood, Icon::kGood},
+       {Font::kBroken, Icon::kHuge},
+       true,
+       0,
+       ""},
+      {"the icon from beside the program",
        {Font::kGood, Icon::kNone},
        {Font::kNone, Icon::kHuge},
+       {Font::kNone, Icon::kGood},
+       false,
+       0,
+       "Missing image " + beside + "/anim/icon.gif" + huge},
+      {"the icon from the data folder",
+       {Font::kGood, Icon::kNone},
+       none,
+       {Font::kNone, Icon::kHuge},
+       false,
        0,
        "Missing image " + data + "/anim/icon.gif" + huge},
-      {"a broken font in the data folder",
+      {"a broken font beside the program",
        {Font::kNone, Icon::kGood},
        {Font::kBroken, Icon::kGood},
+       {Font::kGood, Icon::kGood},
+       false,
        1,
        no_font},
-      {"no font anywhere", {Font::kNone, Icon::kGood}, {Font::kNone, Icon::kGood}, 1, no_font},
+      {"a broken font in the data folder",
+       {Font::kNone, Icon::kGood},
+       none,
+       {Font::kBroken, Icon::kGood},
+       false,
+       1,
+       no_font},
+      {"no font anywhere",
+       {Font::kNone, Icon::kGood},
+       none,
+       {Font::kNone, Icon::kGood},
+       false,
+       1,
+       no_font},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Place(workdir_, c.work);
+    Place(beside, c.beside);
     Place(kDataFolder, c.data);
-    Start({MULTAB_DATA_FOLDER_BINARY}, {{"SDL_VIDEODRIVER", "dummy"}});
+    Start({(c.through_link ? link : program).string()}, {{"SDL_VIDEODRIVER", "dummy"}});
     if (c.status == 0) {
       // Still running a while later: it opened a font and started its loop.
       EXPECT_FALSE(WaitExit(pid_, 1).has_value());
       kill(pid_, SIGTERM);  // SDL turns it into a quit event
     }
-    EXPECT_EQ(WaitExit(pid_, 10), c.status);
-    pid_ = -1;
+    ExpectExit(c.status);
     EXPECT_EQ(Printed(), "");
     std::string message = ReadFile(StderrPath());
     EXPECT_EQ(message.compare(0, c.message.size(), c.message), 0) << message;
@@ -170,9 +286,11 @@ TEST_F(ProgramTest, AssetsFromTheWorkingDirectoryFirstThenTheDataFolder) {
       EXPECT_EQ(message, "");
     }
     RemoveTree(workdir_);
+    RemoveTree(beside);
     RemoveTree(data);
     workdir_ = MakeTempDir();
   }
+  RemoveTree(tree.string());
 }
 
 }  // namespace

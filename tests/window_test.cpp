@@ -31,7 +31,7 @@ const char kCaption[] = "SDL Window - Multiplication Table";
 const fs::path kSource = MULTAB_SOURCE_DIR;
 
 // Which assets the program's working directory holds.
-enum class Assets { kAll, kNoIcon, kHugeIcon, kNoFont };
+enum class Assets { kAll, kNoIcon, kHugeIcon, kNoFont, kNone };
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -68,11 +68,16 @@ class WindowTest : public ::testing::Test {
     workdir_ = MakeTempDir();
   }
 
-  // Starts the program in a fresh working directory with the given assets.
+  // Starts the program (`argv`) in a fresh working directory with the given
+  // assets.
   void Start(Assets assets, std::map<std::string, std::optional<std::string>> env = {},
-             int stdout_fd = -1) {
-    if (assets != Assets::kNoFont) fs::copy(kSource / "font", fs::path(workdir_) / "font");
-    if (assets != Assets::kNoIcon) fs::copy(kSource / "anim", fs::path(workdir_) / "anim");
+             int stdout_fd = -1, const std::vector<std::string>& argv = {MULTAB_BINARY}) {
+    if (assets != Assets::kNoFont && assets != Assets::kNone) {
+      fs::copy(kSource / "font", fs::path(workdir_) / "font");
+    }
+    if (assets != Assets::kNoIcon && assets != Assets::kNone) {
+      fs::copy(kSource / "anim", fs::path(workdir_) / "anim");
+    }
     if (assets == Assets::kHugeIcon) {
       std::ofstream(fs::path(workdir_) / "anim/icon.gif", std::ios::binary) << kHugeGif;
     }
@@ -82,13 +87,14 @@ class WindowTest : public ::testing::Test {
     // let the suppressions find Xlib, built without frame pointers, in them.
     env.emplace("ASAN_OPTIONS", "fast_unwind_on_malloc=0");
     env.emplace("LSAN_OPTIONS", "print_suppressions=0:suppressions=" MULTAB_LSAN_SUPPRESSIONS);
-    pid_ = Spawn({{MULTAB_BINARY}, workdir_, env, StderrPath(), stdout_fd});
+    pid_ = Spawn({argv, workdir_, env, StderrPath(), stdout_fd});
     ASSERT_GT(pid_, 0);
   }
 
   // Starts the program and waits until it has drawn a frame.
-  void StartAndShow(Assets assets = Assets::kAll) {
-    Start(assets);
+  void StartAndShow(Assets assets = Assets::kAll,
+                    const std::vector<std::string>& argv = {MULTAB_BINARY}) {
+    Start(assets, {}, -1, argv);
     window_ = FindWindow(display_, kCaption, 30);
     ASSERT_NE(window_, 0u) << "no window; stderr: " << ReadFile(StderrPath());
     ASSERT_TRUE(WaitFor([](const TableView& v) { return v.drawn; }, 30).drawn);
@@ -314,6 +320,63 @@ TEST_F(WindowTest, MissingOrBrokenIconIsReportedAndTheTableStillDrawn) {
     EXPECT_EQ(WaitExit(pid_, 30), 0);
     StartAfresh();
   }
+}
+
+// Started with standard files closed (as `multab >&- 2>&-`), the program
+// puts /dev/null on them before it opens anything, so that neither the font
+// nor the X connection becomes its standard error: the "Missing image" line
+// of a missing icon goes nowhere instead of into the X connection, and the
+// program runs until Escape.
+TEST_F(WindowTest, ClosedStandardFilesAreTakenByDevNull) {
+  struct Case {
+    std::string redirect;  // in sh
+    std::vector<int> closed;
+  };
+  const Case cases[] = {{">&- 2>&-", {1, 2}}, {"<&- >&- 2>&-", {0, 1, 2}}, {"2>&-", {2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirect);
+    StartAndShow(Assets::kNoIcon, {"/bin/sh", "-c", "exec \"$0\" " + c.redirect, MULTAB_BINARY});
+    for (int fd : c.closed) {
+      const fs::path open = "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd);
+      EXPECT_EQ(fs::read_symlink(open), "/dev/null") << fd;
+    }
+    TableView view = Look();
+    EXPECT_EQ(view.inked_cells, 81) << Describe(view);
+    EXPECT_EQ(view.upper_icons, 0);
+    SendKey(display_, XK_Escape, true);
+    SendKey(display_, XK_Escape, false);
+    EXPECT_EQ(WaitExit(pid_, 30), 0);
+    StartAfresh();
+  }
+}
+
+// An install tree, put in a prefix chosen at install time and then moved
+// elsewhere, still finds its data: started from a folder without any, the
+// program draws the table with its icons and ends on Escape with status 0.
+TEST_F(WindowTest, InstalledProgramFindsItsDataAfterTheTreeIsMoved) {
+  if (!MULTAB_INSTALL_RULES) GTEST_SKIP() << "built without install rules";
+  const fs::path tree = MakeTempDir();
+  const std::string log = (tree / "install.log").string();
+  pid_t install = Spawn({{MULTAB_CMAKE, "--install", MULTAB_BUILD_DIR, "--component", "program",
+                          "--prefix", (tree / "chosen").string()},
+                         "",
+                         {},
+                         log});
+  EXPECT_EQ(WaitExit(install, 120), 0) << ReadFile(log);
+  fs::rename(tree / "chosen", tree / "moved");
+  fs::path program;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree / "moved")) {
+    if (entry.path().filename() == "multab" && entry.is_regular_file()) program = entry.path();
+  }
+  ASSERT_FALSE(program.empty()) << "no program in the install tree";
+
+  StartAndShow(Assets::kNone, {program.string()});
+  CheckFrame(Look());
+  EXPECT_EQ(ReadFile(StderrPath()), "");
+  SendKey(display_, XK_Escape, true);
+  SendKey(display_, XK_Escape, false);
+  EXPECT_EQ(WaitExit(pid_, 30), 0);
+  RemoveTree(tree.string());
 }
 
 TEST_F(WindowTest, MissingFontIsReportedWithStatusOne) {
