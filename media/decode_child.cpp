@@ -298,6 +298,9 @@ SDL_Surface* Receive(Channel& channel) {
 // reaped it already.
 std::optional<int> Reap(pid_t pid, Clock::time_point deadline) {
   bool killed = false;
+  // A child that has closed the pipe is ending: look again soon, then less
+  // often.
+  useconds_t pause = 50;
   for (;;) {
     int status = 0;
     pid_t done = waitpid(pid, &status, killed ? 0 : WNOHANG);
@@ -308,7 +311,8 @@ std::optional<int> Reap(pid_t pid, Clock::time_point deadline) {
       kill(pid, SIGKILL);
       killed = true;
     } else {
-      usleep(1000);
+      usleep(pause);
+      pause = std::min<useconds_t>(pause * 2, 2000);
     }
   }
 }
