@@ -1,7 +1,11 @@
 // INSTR against std::string::find, with its rules for 0 and -1; and near
 // the 2^31 boundary, where a position that the result cannot hold throws.
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +24,14 @@ namespace {
 std::string_view Zeros() {
   static const std::string_view zeros = [] {
     constexpr size_t kSize = (size_t{1} << 31) + (size_t{1} << 16);
+#if defined(_WIN32)
+    // Committed pages read as zero and take memory only once touched.
+    void* p = VirtualAlloc(nullptr, kSize, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY);
+    if (p == nullptr) std::abort();
+#else
     void* p = mmap(nullptr, kSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) std::abort();
+#endif
     return std::string_view(static_cast<const char*>(p), kSize);
   }();
   return zeros;
