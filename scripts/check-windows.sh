@@ -30,6 +30,10 @@ quiet() {  # the output of a step only when it fails
 
 # The prefix is complete once its server has written the registry out.
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine stores a wide file name in the Unix file system through the locale's
+# character set: without a UTF-8 one (CI may have no LANG), a non-ASCII name
+# can't be made at all.
+export LC_ALL=C.UTF-8
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$build"
   quiet /usr/lib/wine/wine64 wineboot -i
