@@ -42,8 +42,9 @@ fi
 # One server for the whole run, kept up between the programs: each test is
 # a program of its own, and a server started afresh for each takes seconds.
 # Wine's own services start with the first program and stay; started here,
-# they hold none of ctest's pipes open.
-/usr/lib/wine/wineserver -w
+# they hold none of ctest's pipes open. A server left by a run that was
+# stopped is ended first.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -p
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 wineboot </dev/null >/dev/null 2>&1
