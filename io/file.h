@@ -93,7 +93,7 @@ struct Target {
     kOther,    // a FIFO, a device, a terminal, the process's own files: written in place
   };
   Kind kind = Kind::kRefused;
-  File file;    // kRegular and kOther: the file, open for writing
+  File file;    // kOther, and kRegular where the platform keeps it: the file, open for writing
   File folder;  // kMissing and kRegular: the folder that holds the entry, where the platform opens
                 // one
   std::string entry;  // the entry's name in `folder` (or its whole path where there is no folder)
