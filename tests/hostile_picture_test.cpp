@@ -132,6 +132,9 @@ TEST_P(HostilePictureTest, GivesNullWithinSecondsInBoundedMemory) {
   ASSERT_FALSE(reason.empty());
   EXPECT_EQ(reason.find('\n'), reason.size() - 1) << "one line: " << outcome.message;
   EXPECT_GT(reason.size(), 1u) << "a reason";
+  if (!picture.reason.empty()) {
+    EXPECT_EQ(reason, picture.reason + "\n");
+  }
 }
 
 // What a caller may have set up that the decoding child must not disturb,

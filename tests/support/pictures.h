@@ -119,12 +119,41 @@ inline std::string ProgressiveJpeg(int scans) {
   return out + "\xff\xd9"s;
 }
 
+// An 8-bit grey TIFF of 16000 x 4000 pixels whose rows are all one
+// PackBits strip of zeros, which every strip offset names again. Its
+// directory holds ImageWidth twice, 16000 and then 1: libtiff takes the
+// first, the picture-size reader the last, so only the decoded picture
+// shows the size.
+inline std::string TiffOfTwoWidths() {
+  const uint32_t width = 16000, height = 4000, rows_per_strip = 40;
+  const uint32_t strips = height / rows_per_strip;
+  std::string row;
+  for (uint32_t i = 0; i < width / 128; ++i) row += std::string("\x81\0", 2);  // 128 zeros
+  std::string strip;
+  for (uint32_t i = 0; i < rows_per_strip; ++i) strip += row;
+  auto entry = [](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+    return Le(tag, 2) + Le(type, 2) + Le(count, 4) + Le(value, type == 3 ? 2 : 4) +
+           Zeros(type == 3 ? 2 : 0);
+  };
+  const uint32_t entries = 11, offsets = 8 + 2 + 12 * entries + 4, counts = offsets + 4 * strips,
+                 data = counts + 4 * strips;
+  std::string out = "II*" + Zeros(1) + Le(8, 4) + Le(entries, 2);
+  out += entry(256, 4, 1, width) + entry(256, 3, 1, 1) + entry(257, 4, 1, height) +
+         entry(258, 3, 1, 8) + entry(259, 3, 1, 32773) + entry(262, 3, 1, 1) +
+         entry(273, 4, strips, offsets) + entry(277, 3, 1, 1) + entry(278, 4, 1, rows_per_strip) +
+         entry(279, 4, strips, counts) + entry(284, 3, 1, 1) + Le(0, 4);
+  for (uint32_t i = 0; i < strips; ++i) out += Le(data, 4);
+  for (uint32_t i = 0; i < strips; ++i) out += Le(static_cast<uint32_t>(strip.size()), 4);
+  return out + strip;
+}
+
 // Files that crashed, hung or exhausted the caller when SDL_image read them
 // in its process (each small; fuzzing found more of each kind).
 struct HostilePicture {
   std::string name;
   std::string bytes;
-  const char* fault;  // what SDL_image did with it in the caller
+  const char* fault;        // what SDL_image did with it in the caller
+  std::string reason = "";  // the reason ImgLoader must give, where one is sure
 };
 inline std::vector<HostilePicture> HostilePictures() {
   using namespace std::string_literals;
@@ -150,14 +179,22 @@ inline std::vector<HostilePicture> HostilePictures() {
        "SIGSEGV"},
       {"cut-extension.gif", "GIF89a"s + Le(1, 2) + Le(1, 2) + "\0\0\0\x21\xf9"s, "endless"},
       {"scans.jpg", ProgressiveJpeg(20000), "half a minute and more"},
-      {"header-only.xcf", "gimp xcf file\0"s + Be(1, 4) + Be(1, 4) + Be(0, 4), "endless"},
+      // A property whose length, read as a signed seek, goes back onto it.
+      {"seek-back.xcf",
+       "gimp xcf file\0"s + Be(1, 4) + Be(1, 4) + Be(0, 4) + Be(99, 4) + Be(0xfffffff8, 4) +
+           Zeros(16),
+       "endless"},
       {"large.gif",
        "GIF89a"s + Le(16383, 2) + Le(32767, 2) + "\x80\0\0"s + "\0\0\0\xff\xff\xff"s + "\x2c"s +
            Le(0, 4) + Le(16383, 2) + Le(32767, 2) + "\0\x02\x02\x4c\x01\0\x3b"s,
-       "2.1 GB"},
+       "2.1 GB",
+       "a picture of 16383 x 32767 pixels is more than the 16777216 that ImgLoader takes"},
       {"large.tga",
        Le(0, 2) + "\x02"s + Zeros(9) + Le(16383, 2) + Le(32767, 2) + "\x20\0"s + Zeros(50),
-       "4.2 GB"},
+       "4.2 GB",
+       "a picture of 16383 x 32767 pixels is more than the 16777216 that ImgLoader takes"},
+      {"two-widths.tif", TiffOfTwoWidths(), "512 MB",
+       "a picture of 16000 x 4000 pixels is more than the 16777216 that ImgLoader takes"},
   };
 }
 
