@@ -1,14 +1,6 @@
-# Debian's cross compiler for aarch64-linux-gnu, with its libraries under
-# /usr/aarch64-linux-gnu.
-# Programs built with it run under qemu-user (qemu-aarch64), which finds that
-# tree's loader and libraries through -L.
-set(CMAKE_SYSTEM_NAME Linux)
+# Debian's cross compiler for arm64 (unsigned char); its programs run under
+# qemu-aarch64.
+set(MULTAB_CROSS_TRIPLE aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+set(MULTAB_CROSS_QEMU qemu-aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,14 +1,6 @@
-# Debian's cross compiler for arm-linux-gnueabihf, with its libraries under
-# /usr/arm-linux-gnueabihf.
-# Programs built with it run under qemu-user (qemu-arm), which finds that
-# tree's loader and libraries through -L.
-set(CMAKE_SYSTEM_NAME Linux)
+# Debian's cross compiler for armhf (32-bit size_t, unsigned char, Thumb-2
+# code); its programs run under qemu-arm.
+set(MULTAB_CROSS_TRIPLE arm-linux-gnueabihf)
 set(CMAKE_SYSTEM_PROCESSOR arm)
-set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabihf)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L /usr/arm-linux-gnueabihf)
+set(MULTAB_CROSS_QEMU qemu-arm)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

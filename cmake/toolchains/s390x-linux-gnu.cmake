@@ -1,14 +1,6 @@
-# Debian's cross compiler for s390x-linux-gnu, with its libraries under
-# /usr/s390x-linux-gnu.
-# Programs built with it run under qemu-user (qemu-s390x), which finds that
-# tree's loader and libraries through -L.
-set(CMAKE_SYSTEM_NAME Linux)
+# Debian's cross compiler for s390x (big-endian, unsigned char); its
+# programs run under qemu-s390x.
+set(MULTAB_CROSS_TRIPLE s390x-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/s390x-linux-gnu)
+set(MULTAB_CROSS_QEMU qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
