@@ -151,10 +151,9 @@ bool IsEntry(const std::string& last) { return !last.empty() && last != "." && l
 
 // Opens what `name` leads to without opening the file itself (no FIFO waits,
 // no device notices), as open() resolves it: its links followed under the
-// kernel's rules. *magic tells where the way led through one of the links of
-// /proc that lead to open files (as /dev/stdout does), which name no entry
-// of a folder: ELOOP where openat2 can tell, which open() gives for a loop
-// too.
+// kernel's rules. Where the way leads through one of the links of /proc to
+// open files (as /dev/stdout does), which name no entry of a folder: ELOOP,
+// where openat2 can tell them (Linux 5.6), as for a loop of links.
 int OpenPath(int folder, const char* name) {
 #if defined(__linux__) && defined(SYS_openat2)
   open_how how{};
@@ -188,7 +187,12 @@ bool SymlinksProtected() {
 }
 #endif
 
-enum class Found { kEntry, kRefused, kAgain };
+enum class Found {
+  kEntry,    // found
+  kRefused,  // the save fails
+  kAgain,    // changed meanwhile: look again
+  kNone,     // can't be found (no /proc): write in place
+};
 
 // Follows the links from the entry `last` of `folder` to the entry that
 // does not exist yet, which a plain open() with O_CREAT would create. The
@@ -242,10 +246,12 @@ Found FindEntry(const char* name, int file, File& folder, std::string& last) {
       std::vector<char> link(static_cast<size_t>(PATH_MAX) + 1);
       std::string self = "/proc/self/fd/" + std::to_string(file);
       ssize_t n = readlink(self.c_str(), link.data(), link.size());
-      if (n <= 0 || static_cast<size_t>(n) >= link.size() || link[0] != '/') return Found::kAgain;
+      if (n < 0) return Found::kNone;
+      // Not a path: removed or replaced since it was opened.
+      if (n == 0 || static_cast<size_t>(n) >= link.size() || link[0] != '/') return Found::kAgain;
       path.assign(link.data(), static_cast<size_t>(n));
 #else
-      return Found::kAgain;
+      return Found::kNone;
 #endif
     }
     Parts parts = Split(path);
@@ -297,10 +303,7 @@ std::string HiddenName(const std::string& last) {
 int LinkUnnamed(int file, int folder, const char* last) {
 #if defined(__linux__)
   std::string self = "/proc/self/fd/" + std::to_string(file);
-  int done = linkat(AT_FDCWD, self.c_str(), folder, last, AT_SYMLINK_FOLLOW);
-  if (done == 0 || errno != ENOENT) return done;
-  // Without /proc: where the kernel lets the file's opener link it.
-  return linkat(file, "", folder, last, AT_EMPTY_PATH);
+  return linkat(AT_FDCWD, self.c_str(), folder, last, AT_SYMLINK_FOLLOW);
 #else
   (void)file;
   (void)folder;
@@ -472,9 +475,12 @@ Target OpenTarget(const char* name) {
     if (!regular || fstat(Fd(target.file.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
       return target;
     }
-    Found found = FindEntry(name, Fd(target.file.get()), target.folder, target.entry);
-    if (found == Found::kAgain) continue;
-    target.kind = found == Found::kEntry ? Target::Kind::kRegular : Target::Kind::kRefused;
+    switch (FindEntry(name, Fd(target.file.get()), target.folder, target.entry)) {
+      case Found::kAgain: continue;
+      case Found::kEntry: target.kind = Target::Kind::kRegular; break;
+      case Found::kRefused: target.kind = Target::Kind::kRefused; break;
+      case Found::kNone: break;
+    }
     return target;
   }
   return Target{};
@@ -486,9 +492,13 @@ Outcome MakeTemp(const Target& target, Temp& temp) {
   // or the folder's default ACL); a replacing one the old file's mode later.
   const mode_t mode = target.kind == Target::Kind::kMissing ? 0666 : 0600;
 #if defined(O_TMPFILE)
-  temp.file = FileOf(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-  if (temp.file.is_open()) return Outcome::kDone;
-  if (WriteWouldFailToo(errno)) return Outcome::kFailed;
+  // Linked through /proc once complete.
+  static const bool proc_mounted = access("/proc/self/fd", F_OK) == 0;
+  if (proc_mounted) {
+    temp.file = FileOf(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (temp.file.is_open()) return Outcome::kDone;
+    if (WriteWouldFailToo(errno)) return Outcome::kFailed;
+  }
 #endif
   // Where the file system makes no unnamed files: a hidden one, which a
   // process that dies during the save leaves behind.
