@@ -7,13 +7,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
 #include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -23,6 +27,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -508,6 +513,51 @@ TEST_F(SaveFileTest, LeavesNothingBehindWhenASignalEndsIt) {
       EXPECT_EQ(ReadFile(path), old) << c.what;
     }
   }
+}
+
+// Makes every open() with O_TMPFILE in this process fail with EOPNOTSUPP,
+// as on a file system that makes no unnamed files. False where the kernel
+// takes no such filter.
+bool RefuseUnnamedFiles() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// 7. Where the file system makes no unnamed file, a hidden one beside the
+// old file takes its place: saves still replace whole and leave nothing
+// behind when they fail.
+TEST_F(SaveFileTest, WithoutUnnamedFilesAHiddenOneTakesTheirPlace) {
+  const std::string path = Path("saved.txt");
+  const std::string old = Pattern(300'000, 5);
+  constexpr int kNoFilter = 99;
+  const int status = InChild([&] {
+    if (!RefuseUnnamedFiles()) return kNoFilter;
+    const int probe = open(dir_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe >= 0 || errno != EOPNOTSUPP) return kNoFilter;
+    if (!SAVEFILE("new", path) || ReadFile(path) != "new") return 1;
+    chmod(path.c_str(), 0640);
+    if (!SAVEFILE(old, path) || ReadFile(path) != old) return 2;
+    if ((Lstat(path).st_mode & 07777) != 0640) return 3;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1 << 20, 1 << 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    if (SAVEFILE(std::string(2 << 20, 'n'), path)) return 4;
+    if (SAVEFILE(std::string(2 << 20, 'n'), Path("new.txt"))) return 5;
+    return 0;
+  });
+  if (status == kNoFilter) GTEST_SKIP() << "no seccomp filter to take O_TMPFILE away";
+  EXPECT_EQ(status, 0) << "1, 2: a save failed; 3: the mode was lost; 4, 5: a save past the limit";
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"saved.txt"});
 }
 
 // 8. Opening a FIFO waits for its other end; a signal whose handler does not
