@@ -241,6 +241,17 @@ TEST_F(MediaTest, PictureTooLargeForASurfaceIsRejectedBeforeDecoding) {
   }
 }
 
+// A file over 128 MiB (sparse here) is refused before it is read.
+TEST_F(MediaTest, FileLargerThanImgLoaderReadsIsRefused) {
+  std::string path = dir_ + "/large.bmp";
+  std::ofstream(path, std::ios::binary) << "BM";
+  ASSERT_EQ(truncate(path.c_str(), (off_t{128} << 20) + 1), 0);
+  auto [image, message] = Load(path);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(message, "Missing image " + path +
+                         " : the file is larger than the 128 MiB that ImgLoader reads\n");
+}
+
 // SDL_image's surface read in this process, keyed, made translucent and
 // converted as ImgLoader does: what ImgLoader, which has it decoded in
 // another process, must give.
