@@ -17,16 +17,6 @@ MULTAB_TARGET_AVX2 inline __m256i InRange32(__m256i v, int low, int count) {
                            _mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(-128 - low))));
 }
 
-// 0xff in lane i where bit i of `bits` is set: byte k of `bits` goes to
-// lanes 8k to 8k + 7, and each lane keeps its own bit.
-MULTAB_TARGET_AVX2 inline __m256i Expand32(uint32_t bits) {
-  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
-                                          2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-  const __m256i bit = _mm256_set1_epi64x(static_cast<int64_t>(0x8040201008040201));
-  const __m256i x = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(bits)), spread);
-  return _mm256_cmpeq_epi8(_mm256_and_si256(x, bit), bit);
-}
-
 }  // namespace
 
 MULTAB_TARGET_AVX2 void FlipCase(char* dst, const char* src, size_t n, char from) {

@@ -96,6 +96,88 @@ constexpr Spread MakeSpread() {
 
 constexpr Spread kSpread = MakeSpread();
 
+// For the bytes that a shorter replacement drops: for each 8-bit mask of
+// the bytes to drop among 8, the shuffle that packs the others together,
+// and how many there are.
+constexpr Spread MakeSqueeze() {
+  Spread table{};
+  for (int mask = 0; mask < 256; ++mask) {
+    int out = 0;
+    for (int i = 0; i < 8; ++i) {
+      if ((mask >> i & 1) == 0) table.shuffle[mask][out++] = static_cast<char>(i);
+    }
+    table.size[mask] = static_cast<uint8_t>(out);
+  }
+  return table;
+}
+
+constexpr Spread kSqueeze = MakeSqueeze();
+
+// The 64 bytes of v[0] and v[1] with `byte` in place of each byte whose bit
+// is set in `bits`.
+MULTAB_TARGET_AVX2 inline void Put(__m256i v[2], uint64_t bits, char byte) {
+  const __m256i b = _mm256_set1_epi8(byte);
+  v[0] = _mm256_blendv_epi8(v[0], b, Expand32(static_cast<uint32_t>(bits)));
+  v[1] = _mm256_blendv_epi8(v[1], b, Expand32(static_cast<uint32_t>(bits >> 32)));
+}
+
+// REPLACE$ of a needle of two or three bytes that cannot overlap itself,
+// by one no longer, without a branch a match: each block's matches come
+// from the filter's masks (which compare every byte of such a needle), the
+// replacement's bytes are put in place by blends, and the bytes it drops
+// are packed out 8 at a time by a shuffle from a table. Bits for a match
+// that runs into the next block are carried over to it.
+template <bool kThree>
+MULTAB_TARGET_AVX2 char* ReplaceShort(const Filter& filter, char* write, const char* read,
+                                      const char* end, const char* search, size_t m,
+                                      const char* replacement, size_t r) {
+  const Filter f = filter;  // a copy of its own, which the stores cannot change
+  const char* s = read;
+  uint64_t carry = 0;  // the matches of the block before
+  for (; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
+    __m256i v[2] = {Load32(s), Load32(s + 32)};
+    const uint64_t starts = uint64_t{Mask32(Candidates<kThree>(s, f))} |
+                            uint64_t{Mask32(Candidates<kThree>(s + 32, f))} << 32;
+    // Bit i of at[k]: byte i is byte k of a match.
+    const uint64_t at[3] = {starts, starts << 1 | carry >> 63, starts << 2 | carry >> 62};
+    carry = starts;
+    uint64_t dropped = 0;
+    for (size_t k = 0; k < m; ++k) {
+      if (k < r) {
+        Put(v, at[k], replacement[k]);
+      } else {
+        dropped |= at[k];
+      }
+    }
+    if (r == m) {
+      Store32(write, v[0]);
+      Store32(write + 32, v[1]);
+      write += 64;
+      continue;
+    }
+    const __m128i quarters[4] = {_mm256_castsi256_si128(v[0]), _mm256_extracti128_si256(v[0], 1),
+                                 _mm256_castsi256_si128(v[1]), _mm256_extracti128_si256(v[1], 1)};
+    for (int g = 0; g < 8; ++g) {
+      const unsigned drop = (dropped >> (8 * g)) & 0xff;
+      __m128i bytes = quarters[g / 2];
+      if (g % 2 != 0) bytes = _mm_srli_si128(bytes, 8);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(write),
+                       _mm_shuffle_epi8(bytes, Load16(kSqueeze.shuffle[drop].data())));
+      write += kSqueeze.size[drop];
+    }
+  }
+  read = s;
+  // The rest of a match that began in the last block.
+  const size_t into = (carry >> 63 & 1) != 0 ? 1 : m == 3 && (carry >> 62 & 1) != 0 ? 2 : 0;
+  if (into != 0) {
+    for (size_t k = into; k < m; ++k) {
+      if (k < r) *write++ = replacement[k];
+    }
+    read += m - into;
+  }
+  return plain::Replace(write, read, end, search, m, replacement, r);
+}
+
 template <bool kThree>
 MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haystack, size_t n,
                                         const char* needle, size_t m) {
@@ -205,6 +287,10 @@ MULTAB_TARGET_AVX2 char* Replace(char* write, const char* read, const char* end,
                                  size_t m, const char* replacement, size_t r) {
   if (m < 2) return plain::Replace(write, read, end, search, m, replacement, r);
   const Filter f = MakeFilter(search, m);
+  if (f.whole && r <= m && CannotOverlap(search, m)) {
+    return f.three ? ReplaceShort<true>(f, write, read, end, search, m, replacement, r)
+                   : ReplaceShort<false>(f, write, read, end, search, m, replacement, r);
+  }
   return f.three ? ReplaceWith<true>(f, write, read, end, search, m, replacement, r)
                  : ReplaceWith<false>(f, write, read, end, search, m, replacement, r);
 }

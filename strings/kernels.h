@@ -127,6 +127,15 @@ inline Probe ProbeOf(const char* needle, size_t m) {
   return {{rarest, second, 0}, false, false};
 }
 
+// Whether no two occurrences of needle[0, m) can overlap: no shorter start
+// of it is also its end.
+inline bool CannotOverlap(const char* needle, size_t m) {
+  for (size_t k = 1; k < m; ++k) {
+    if (std::memcmp(needle, needle + m - k, k) == 0) return false;
+  }
+  return true;
+}
+
 namespace plain {
 const char* Find(const char* haystack, size_t n, const char* needle, size_t m);
 // Crochemore and Perrin's two-way search: linear in n + m whatever the
