@@ -278,9 +278,11 @@ MULTAB_TARGET_AVX2 char* ReplaceWith(const Filter& filter, char* write, const ch
 }  // namespace
 
 MULTAB_TARGET_AVX2 const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
+  if (const char* hit = sse2::FindNear(haystack, n, needle, m)) return hit;
+  if (n - m + 1 <= 64) return nullptr;
   const Filter f = MakeFilter(needle, m);
-  return f.three ? FindWith<true>(f, haystack, n, needle, m)
-                 : FindWith<false>(f, haystack, n, needle, m);
+  return f.three ? FindWith<true>(f, haystack + 64, n - 64, needle, m)
+                 : FindWith<false>(f, haystack + 64, n - 64, needle, m);
 }
 
 MULTAB_TARGET_AVX2 char* Replace(char* write, const char* read, const char* end, const char* search,

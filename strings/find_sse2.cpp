@@ -160,10 +160,37 @@ char* ReplaceWith(const Filter& filter, char* write, const char* read, const cha
 
 }  // namespace
 
+// The first 64 places by the needle's first and last bytes alone, which
+// costs less to set up than the probe: where a match lies near the start,
+// or the text is short, that is the whole search.
+const char* FindNear(const char* haystack, size_t n, const char* needle, size_t m) {
+  const size_t starts = n - m + 1 < 64 ? n - m + 1 : 64;
+  const __m128i first = _mm_set1_epi8(needle[0]), last = _mm_set1_epi8(needle[m - 1]);
+  size_t i = 0;
+  for (; i + 16 <= starts; i += 16) {
+    const __m128i c = _mm_and_si128(_mm_cmpeq_epi8(Load16(haystack + i), first),
+                                    _mm_cmpeq_epi8(Load16(haystack + i + m - 1), last));
+    for (unsigned mask = Mask16(c); mask != 0; mask &= mask - 1) {
+      const char* at = haystack + i + __builtin_ctz(mask);
+      if (std::memcmp(at + 1, needle + 1, m - 2) == 0) return at;
+    }
+  }
+  for (; i < starts; ++i) {
+    const char* at = haystack + i;
+    if (at[0] == needle[0] && at[m - 1] == needle[m - 1] &&
+        std::memcmp(at + 1, needle + 1, m - 2) == 0) {
+      return at;
+    }
+  }
+  return nullptr;
+}
+
 const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
+  if (const char* hit = FindNear(haystack, n, needle, m)) return hit;
+  if (n - m + 1 <= 64) return nullptr;
   const Filter f = MakeFilter(needle, m);
-  return f.three ? FindWith<true>(f, haystack, n, needle, m)
-                 : FindWith<false>(f, haystack, n, needle, m);
+  return f.three ? FindWith<true>(f, haystack + 64, n - 64, needle, m)
+                 : FindWith<false>(f, haystack + 64, n - 64, needle, m);
 }
 
 char* Replace(char* write, const char* read, const char* end, const char* search, size_t m,

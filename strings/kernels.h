@@ -97,11 +97,14 @@ constexpr std::array<uint8_t, 256> MakeCommonness() {
 }
 
 inline constexpr std::array<uint8_t, 256> kCommonness = MakeCommonness();
+// The space, the lower-case letters, line ends, commas and full stops.
+constexpr uint8_t kCommonLetters = 200;
 
 // The places in the needle whose bytes the vector searches compare at every
-// position of the text: all of a needle of two or three bytes; in a longer
-// one its rarest byte by kCommonness and the rarest of those that differ
-// from it, which leave few candidates on text for two loads a vector.
+// position of the text: both of a needle of two bytes, all of one of three
+// common bytes; in any other its rarest byte by kCommonness and the rarest
+// of those that differ from it, which leave few candidates on text for two
+// loads a vector.
 struct Probe {
   size_t at[3];
   bool three;  // at[2] is compared too
@@ -109,12 +112,15 @@ struct Probe {
 };
 
 inline Probe ProbeOf(const char* needle, size_t m) {
-  if (m <= 3) return {{0, m - 1, 1}, m == 3, true};
+  if (m == 2) return {{0, 1, 0}, false, true};
   auto rank = [&](size_t i) { return kCommonness[static_cast<unsigned char>(needle[i])]; };
   size_t rarest = 0;
   for (size_t i = 1; i < m; ++i) {
     if (rank(i) < rank(rarest)) rarest = i;
   }
+  // Three common bytes (a short word) leave many candidates that two of
+  // them pass: all three are compared, which also spares the check.
+  if (m == 3 && rank(rarest) >= kCommonLetters) return {{0, 2, 1}, true, true};
   // A needle of one byte repeated has its first and last compared.
   size_t second = rarest == m - 1 ? 0 : m - 1;
   bool differs = false;
@@ -156,6 +162,8 @@ void MixedCaseFrom(char* dst, const char* src, size_t n, bool in_word);
 #if MULTAB_SSE2
 namespace sse2 {
 const char* Find(const char* haystack, size_t n, const char* needle, size_t m);
+// Find over the first 64 places only.
+const char* FindNear(const char* haystack, size_t n, const char* needle, size_t m);
 size_t CountByte(const char* p, size_t n, char byte);
 char* Replace(char* write, const char* read, const char* end, const char* search, size_t m,
               const char* replacement, size_t r);

@@ -107,6 +107,44 @@ std::string GrownCopy(const char* read, size_t length, size_t grown, std::string
   });
 }
 
+// A growing replacement with few matches, in one pass into a new string:
+// each stretch between two matches is copied right after the search has
+// passed over it, while it is still in the cache, into a buffer with room
+// for kKept replacements. False, with `out` unspecified, where there are
+// more matches (the caller counts them first, and the work so far is lost)
+// or where that room would be more than a sixteenth of the text.
+bool FewMatchesCopy(std::string& out, const char* read, size_t length, std::string_view search,
+                    std::string_view replacement) {
+  constexpr size_t kKept = FirstMatches::kKept;
+  const size_t growth = replacement.size() - search.size();
+  if (search.size() < 2 || growth > length / 16 / kKept ||
+      length > multab_internal::MaxStringSize() - kKept * growth) {
+    return false;
+  }
+  const char* const end = read + length;
+  bool few = true;
+  multab_internal::FillResized(out, length + kKept * growth, [&](char* write) {
+    char* const begin = write;
+    size_t matches = 0;
+    while (const char* hit =
+               Find(read, static_cast<size_t>(end - read), search.data(), search.size())) {
+      if (++matches > kKept) {
+        few = false;
+        return size_t{0};
+      }
+      std::memcpy(write, read, static_cast<size_t>(hit - read));
+      write += hit - read;
+      std::memcpy(write, replacement.data(), replacement.size());
+      write += replacement.size();
+      read = hit + search.size();
+    }
+    std::memcpy(write, read, static_cast<size_t>(end - read));
+    write += end - read;
+    return static_cast<size_t>(write - begin);
+  });
+  return few;
+}
+
 size_t GrownSize(const std::string& text, std::string_view search, std::string_view replacement,
                  size_t matches) {
   return multab_internal::CheckedGrownSize(text.size(), matches, replacement.size() - search.size(),
@@ -137,6 +175,7 @@ std::string REPLACE$(const std::string& text, std::string_view search,
     });
     return out;
   }
+  if (std::string out; FewMatchesCopy(out, read, length, search, replacement)) return out;
   FirstMatches first;
   const size_t matches = CountMatches(read, read + length, search, &first);
   if (matches == 0) return text;
@@ -155,6 +194,10 @@ std::string REPLACE$(std::string&& text, std::string_view search, std::string_vi
     char* end = ReplaceInto(begin, begin, begin + length, search, replacement);
     text.resize(static_cast<size_t>(end - begin));
     return std::move(text);
+  }
+  // Without room for one more byte a match, the result needs a new buffer.
+  if (text.capacity() - length < replacement.size() - search.size()) {
+    if (std::string out; FewMatchesCopy(out, begin, length, search, replacement)) return out;
   }
   FirstMatches first;
   const size_t matches = CountMatches(begin, begin + length, search, &first);

@@ -1,7 +1,8 @@
 // Every kernel set that this machine runs, each in turn, against the plain
 // reference (tests/reference/): INSTR, REPLACE$ and the case functions on
 // values past every block, vector and cache width that a kernel has (16, 32
-// and 64 bytes, 255 vectors of counts, 512 kept matches).
+// and 64 bytes, 255 vectors of counts, 512 kept matches, the room for 512
+// replacements of the one-pass growing path).
 
 #include "kernels.h"
 
@@ -149,6 +150,21 @@ TEST(Kernels, ReplacePastTheKeptMatches) {
     EXPECT_EQ(REPLACE$(text, "ab", "abc"), expected) << kernels.name;
     EXPECT_EQ(REPLACE$(std::string(text), "ab", "abc"), expected) << kernels.name;
   });
+}
+
+// A text long enough for the one-pass growing replacement, with as many
+// matches as it has room for, one more, one fewer, and a few more.
+TEST(Kernels, ReplaceAroundTheKeptMatchesInOnePass) {
+  for (int matches : {511, 512, 513, 520}) {
+    std::string text;
+    for (int i = 0; i < matches; ++i) text += std::string(20, 'x') + "ab";
+    const std::string expected = multab_reference::Replace(text, "ab", "abc");
+    WithEachKernel([&](const Kernels& kernels) {
+      EXPECT_EQ(REPLACE$(text, "ab", "abc"), expected) << kernels.name << ": " << matches;
+      EXPECT_EQ(REPLACE$(std::string(text), "ab", "abc"), expected)
+          << kernels.name << ": " << matches;
+    });
+  }
 }
 
 // Runs of one byte longer than a vector lane's count can hold before it is
