@@ -57,9 +57,10 @@ void MixedCase(char* dst, const char* src, const size_t n) {
     }
     const uint64_t others = ~(letters | separators);
     const uint64_t a = letters | others;
-    uint64_t sum = 0;
-    bool carry_out = __builtin_add_overflow(a, letters, &sum);
-    carry_out |= __builtin_add_overflow(sum, uint64_t{in_word}, &sum);
+    uint64_t sum = a + letters;
+    bool carry_out = sum < a;
+    sum += uint64_t{in_word};
+    carry_out |= sum < uint64_t{in_word};
     const uint64_t in_word_before = sum ^ a ^ letters;  // bit i: the flag before byte i
     const uint64_t capitals = letters & ~in_word_before;
     for (int k = 0; k < 4; ++k) {

@@ -195,7 +195,7 @@ MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haysta
                                 uint64_t{Mask32(c2)} | uint64_t{Mask32(c3)} << 32};
     for (size_t half = 0; half < 2; ++half) {
       for (uint64_t mask = halves[half]; mask != 0; mask &= mask - 1) {
-        const char* at = s + 64 * half + __builtin_ctzll(mask);
+        const char* at = s + 64 * half + LowestBit(mask);
         if (MatchesAt(at, needle, m, f)) return at;
         compared += m;
       }
@@ -206,7 +206,7 @@ MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haysta
   }
   for (; s + 64 <= last_start + 1; s += 64) {
     for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
-      const char* at = s + __builtin_ctzll(mask);
+      const char* at = s + LowestBit(mask);
       if (MatchesAt(at, needle, m, f)) return at;
       compared += m;
     }
@@ -236,7 +236,7 @@ MULTAB_TARGET_AVX2 char* ReplaceWith(const Filter& filter, char* write, const ch
   size_t compared = 0;
   for (; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
     for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
-      const char* at = s + __builtin_ctzll(mask);
+      const char* at = s + LowestBit(mask);
       if (at < read) continue;  // inside the match before
       if (!MatchesAt(at, search, m, f)) {
         compared += m;
@@ -344,7 +344,7 @@ MULTAB_TARGET_AVX2 char* ReplaceByte(char* write, const char* read, const char* 
     uint32_t mask = Mask32(_mm256_cmpeq_epi8(Load32(read), wanted));
     const char* segment = read;
     while (mask != 0) {
-      const char* hit = read + __builtin_ctz(mask);
+      const char* hit = read + LowestBit(mask);
       Store32(write, Load32(segment));
       write += hit - segment;
       std::memcpy(write, &word, 8);

@@ -83,7 +83,7 @@ const char* FindWith(const Filter& filter, const char* haystack, size_t n, const
   size_t compared = 0;
   for (; s + 64 <= last_start + 1; s += 64) {
     for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
-      const char* at = s + __builtin_ctzll(mask);
+      const char* at = s + LowestBit(mask);
       if (MatchesAt(at, needle, m, f)) return at;
       compared += m;
     }
@@ -93,7 +93,7 @@ const char* FindWith(const Filter& filter, const char* haystack, size_t n, const
   }
   for (; s + 16 <= last_start + 1; s += 16) {
     for (unsigned mask = Mask16(Candidates<kThree>(s, f)); mask != 0; mask &= mask - 1) {
-      const char* at = s + __builtin_ctz(mask);
+      const char* at = s + LowestBit(mask);
       if (MatchesAt(at, needle, m, f)) return at;
     }
   }
@@ -119,7 +119,7 @@ char* ReplaceWith(const Filter& filter, char* write, const char* read, const cha
   size_t compared = 0;
   for (; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
     for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
-      const char* at = s + __builtin_ctzll(mask);
+      const char* at = s + LowestBit(mask);
       if (at < read) continue;  // inside the match before
       if (!MatchesAt(at, search, m, f)) {
         compared += m;
@@ -171,7 +171,7 @@ const char* FindNear(const char* haystack, size_t n, const char* needle, size_t 
     const __m128i c = _mm_and_si128(_mm_cmpeq_epi8(Load16(haystack + i), first),
                                     _mm_cmpeq_epi8(Load16(haystack + i + m - 1), last));
     for (unsigned mask = Mask16(c); mask != 0; mask &= mask - 1) {
-      const char* at = haystack + i + __builtin_ctz(mask);
+      const char* at = haystack + i + LowestBit(mask);
       if (std::memcmp(at + 1, needle + 1, m - 2) == 0) return at;
     }
   }
@@ -231,7 +231,7 @@ char* ReplaceByte(char* write, const char* read, const char* end, char from, con
     unsigned mask = Mask16(_mm_cmpeq_epi8(Load16(read), wanted));
     const char* segment = read;
     while (mask != 0) {
-      const char* hit = read + __builtin_ctz(mask);
+      const char* hit = read + LowestBit(mask);
       Store16(write, Load16(segment));
       write += hit - segment;
       std::memcpy(write, &word, 8);

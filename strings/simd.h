@@ -35,6 +35,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
+namespace multab_strings {
+
+// The place of the lowest set bit of a mask that is not 0, and of the
+// highest: one instruction each, by MSVC's name for it or GCC's and Clang's.
+inline int LowestBit(uint64_t mask) {
+#if defined(_MSC_VER) && !defined(__clang__)
+  unsigned long at = 0;
+  _BitScanForward64(&at, mask);
+  return static_cast<int>(at);
+#else
+  return __builtin_ctzll(mask);
+#endif
+}
+
+inline int HighestBit(uint64_t mask) {
+#if defined(_MSC_VER) && !defined(__clang__)
+  unsigned long at = 0;
+  _BitScanReverse64(&at, mask);
+  return static_cast<int>(at);
+#else
+  return 63 - __builtin_clzll(mask);
+#endif
+}
+
+}  // namespace multab_strings
 
 #if MULTAB_SSE2
 namespace multab_strings {

@@ -167,6 +167,19 @@ TEST(Kernels, ReplaceAroundTheKeptMatchesInOnePass) {
   }
 }
 
+// Stretches between matches long enough to be copied by streaming stores,
+// from every alignment of the destination.
+TEST(Kernels, ReplaceWithLongStretchesBetweenMatches) {
+  for (size_t offset = 0; offset < 17; ++offset) {
+    const std::string text = std::string(40000 + offset, 'x') + "ab" + std::string(33333, 'y') +
+                             "ab" + std::string(17, 'z');
+    const std::string expected = multab_reference::Replace(text, "ab", "abc");
+    WithEachKernel([&](const Kernels& kernels) {
+      EXPECT_EQ(REPLACE$(text, "ab", "abc"), expected) << kernels.name << ": " << offset;
+    });
+  }
+}
+
 // Runs of one byte longer than a vector lane's count can hold before it is
 // added up (255 vectors), counted and replaced by the growing path.
 TEST(Kernels, ReplaceInLongRunsOfOneByte) {
