@@ -43,23 +43,33 @@ namespace multab_strings {
 
 // The place of the lowest set bit of a mask that is not 0, and of the
 // highest: one instruction each, by MSVC's name for it or GCC's and Clang's.
-inline int LowestBit(uint64_t mask) {
+inline unsigned LowestBit(uint64_t mask) {
 #if defined(_MSC_VER) && !defined(__clang__)
   unsigned long at = 0;
   _BitScanForward64(&at, mask);
-  return static_cast<int>(at);
+  return at;
 #else
-  return __builtin_ctzll(mask);
+  return static_cast<unsigned>(__builtin_ctzll(mask));
 #endif
 }
 
-inline int HighestBit(uint64_t mask) {
+inline unsigned LowestBit(uint32_t mask) {
 #if defined(_MSC_VER) && !defined(__clang__)
   unsigned long at = 0;
-  _BitScanReverse64(&at, mask);
-  return static_cast<int>(at);
+  _BitScanForward(&at, mask);
+  return at;
 #else
-  return 63 - __builtin_clzll(mask);
+  return static_cast<unsigned>(__builtin_ctz(mask));
+#endif
+}
+
+inline unsigned HighestBit(uint32_t mask) {
+#if defined(_MSC_VER) && !defined(__clang__)
+  unsigned long at = 0;
+  _BitScanReverse(&at, mask);
+  return at;
+#else
+  return static_cast<unsigned>(31 - __builtin_clz(mask));
 #endif
 }
 
