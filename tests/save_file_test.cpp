@@ -515,21 +515,48 @@ TEST_F(SaveFileTest, LeavesNothingBehindWhenASignalEndsIt) {
   }
 }
 
-// Makes every open() with O_TMPFILE in this process fail with EOPNOTSUPP,
-// as on a file system that makes no unnamed files. False where the kernel
-// takes no such filter.
-bool RefuseUnnamedFiles() {
-  sock_filter filter[] = {
+// Makes the system call `nr` fail with `error` in this process from now on
+// (only where its argument `arg` has one of `bits`, if given), as a file
+// system that lacks what it asks for would. False where the kernel takes
+// no such filter.
+bool Refuse(long nr, int error, int arg = -1, uint32_t bits = 0) {
+  const uint32_t no = SECCOMP_RET_ERRNO | static_cast<uint32_t>(error);
+  std::vector<sock_filter> filter = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_TMPFILE & ~O_DIRECTORY, 0, 1),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0,
+               static_cast<unsigned char>(arg < 0 ? 1 : 3)),
   };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (arg >= 0) {
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                              static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, no));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
          prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where an extended attribute can't be set on the new file, the old one is
+// written in place and keeps it.
+TEST_F(SaveFileTest, WritesInPlaceWhereAnAttributeCannotBeKept) {
+  const std::string path = Write("noted.txt", "old");
+  if (setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0) {
+    GTEST_SKIP() << "the temporary folder's file system takes no user attribute";
+  }
+  const struct stat before = Lstat(path);
+  constexpr int kNoFilter = 99;
+  const int status = InChild([&] {
+    if (!Refuse(SYS_fsetxattr, EPERM)) return kNoFilter;
+    return SAVEFILE("new", path) ? 0 : 1;
+  });
+  if (status == kNoFilter) GTEST_SKIP() << "no seccomp filter to refuse attributes";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_TRUE(SameFile(Lstat(path), before)) << "replaced by a file without the attribute";
+  EXPECT_EQ(Attribute(path, "user.note"), "kept");
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"noted.txt"});
 }
 
 // 7. Where the file system makes no unnamed file, a hidden one beside the
@@ -540,7 +567,8 @@ TEST_F(SaveFileTest, WithoutUnnamedFilesAHiddenOneTakesTheirPlace) {
   const std::string old = Pattern(300'000, 5);
   constexpr int kNoFilter = 99;
   const int status = InChild([&] {
-    if (!RefuseUnnamedFiles()) return kNoFilter;
+    // O_TMPFILE holds O_DIRECTORY, which other opens have too.
+    if (!Refuse(SYS_openat, EOPNOTSUPP, 2, O_TMPFILE & ~O_DIRECTORY)) return kNoFilter;
     const int probe = open(dir_.c_str(), O_TMPFILE | O_WRONLY, 0600);
     if (probe >= 0 || errno != EOPNOTSUPP) return kNoFilter;
     if (!SAVEFILE("new", path) || ReadFile(path) != "new") return 1;
