@@ -131,6 +131,18 @@ void SendPicture(int out, SDL_Surface* image) {
   SDL_UnlockSurface(image);
 }
 
+// Lowers a limit to `soft` and `hard`, or keeps the caller's where it is
+// lower already: a caller that may raise limits (root) gives its child no
+// more than it has itself.
+void Lower(int resource, rlim_t soft, rlim_t hard) {
+  rlimit limit = {};
+  if (getrlimit(resource, &limit) != 0) return;
+  limit.rlim_cur = std::min(limit.rlim_cur, soft);
+  limit.rlim_max = std::min(limit.rlim_max, hard);
+  limit.rlim_cur = std::min(limit.rlim_cur, limit.rlim_max);
+  setrlimit(resource, &limit);
+}
+
 [[noreturn]] void DecodeInChild(int out, std::string_view bytes, const char* file,
                                 std::optional<uint64_t> address_space) {
   struct sigaction plain = {};
@@ -149,14 +161,9 @@ void SendPicture(int out, SDL_Surface* image) {
   if (out < 0 || null < 0) _exit(1);
   for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
 
-  const rlimit processor = {kProcessorSeconds, kProcessorSeconds + 1};
-  const rlimit no_core = {0, 0};
-  setrlimit(RLIMIT_CPU, &processor);
-  setrlimit(RLIMIT_CORE, &no_core);
-  if (address_space) {
-    const rlimit memory = {*address_space, *address_space};
-    setrlimit(RLIMIT_AS, &memory);
-  }
+  Lower(RLIMIT_CPU, kProcessorSeconds, kProcessorSeconds + 1);
+  Lower(RLIMIT_CORE, 0, 0);
+  if (address_space) Lower(RLIMIT_AS, *address_space, *address_space);
 
   // As IMG_Load does, the name's ending picks the reader for formats that
   // have no signature.
