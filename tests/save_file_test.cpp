@@ -527,8 +527,12 @@ bool Refuse(long nr, int error, int arg = -1, uint32_t bits = 0) {
                static_cast<unsigned char>(arg < 0 ? 1 : 3)),
   };
   if (arg >= 0) {
-    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
-                              static_cast<uint32_t>(offsetof(seccomp_data, args) + 8 * arg)));
+    // The argument's low 32 bits.
+    size_t at = offsetof(seccomp_data, args) + 8 * static_cast<size_t>(arg);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    at += 4;
+#endif
+    filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<uint32_t>(at)));
     filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1));
   }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, no));
@@ -549,6 +553,10 @@ TEST_F(SaveFileTest, WritesInPlaceWhereAnAttributeCannotBeKept) {
   constexpr int kNoFilter = 99;
   const int status = InChild([&] {
     if (!Refuse(SYS_fsetxattr, EPERM)) return kNoFilter;
+    const int probe = open(path.c_str(), O_RDONLY);
+    const bool refused = fsetxattr(probe, "user.probe", "", 0, 0) != 0 && errno == EPERM;
+    close(probe);
+    if (!refused) return kNoFilter;
     return SAVEFILE("new", path) ? 0 : 1;
   });
   if (status == kNoFilter) GTEST_SKIP() << "no seccomp filter to refuse attributes";
