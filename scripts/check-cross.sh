@@ -5,8 +5,9 @@
 #   s390x    big-endian, unsigned char          under qemu-user, with UBSan
 #   aarch64  unsigned char                      under qemu-user, with UBSan
 #   armhf    32-bit size_t, unsigned char       under qemu-user, with UBSan
-#   i686     32-bit size_t                      natively, plain; and with
-#            ASan + UBSan and without the SSE2 paths
+#   i686     32-bit size_t, x87 arithmetic      natively: with -msse2, so that
+#            the SSE2 kernels run with 32-bit pointers too; and as Debian
+#            builds it (no SSE2), with ASan + UBSan and the SIMD paths off
 # i686 code runs on this x86_64 machine itself: qemu-i386 hangs on any
 # pthread_create or fork, and only a native run sees the 32-bit off_t of
 # the C library (qemu opens files on the 64-bit host). AddressSanitizer does
@@ -73,7 +74,7 @@ for target in "${targets[@]}"; do
   triple "$target" >/dev/null
   case $target in
     i686)
-      check i686 plain
+      check i686 sse2 -DCMAKE_CXX_FLAGS=-msse2
       # The sanitizers' runtimes are linked in: the machine's i386 library
       # folders have the C and C++ runtimes only.
       check i686 sanitize -DMULTAB_SANITIZE=ON -DMULTAB_SIMD=OFF \
