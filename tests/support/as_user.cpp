@@ -2,12 +2,16 @@
 
 #include "as_user.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,12 +62,37 @@ std::string AccountName(const std::string& tag) {
   return "mt" + std::to_string(getpid()) + tag.substr(0, 12);
 }
 
+// Accounts of test processes that ended without removing them (killed by
+// a timeout): users first, as a user's own group goes with it.
+void RemoveStaleAccounts() {
+  std::vector<std::string> users, groups;
+  auto stale = [](const char* name) {
+    unsigned long pid = 0;
+    return std::sscanf(name, "mt%lu", &pid) == 1 && pid > 0 &&
+           kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  };
+  setpwent();
+  for (const passwd* user; (user = getpwent()) != nullptr;) {
+    if (stale(user->pw_name)) users.emplace_back(user->pw_name);
+  }
+  endpwent();
+  for (const std::string& name : users) Run("userdel " + name);
+  setgrent();
+  for (const group* found; (found = getgrent()) != nullptr;) {
+    if (stale(found->gr_name)) groups.emplace_back(found->gr_name);
+  }
+  endgrent();
+  for (const std::string& name : groups) Run("groupdel " + name);
+}
+
 }  // namespace
 
 TestAccounts::~TestAccounts() {
   for (const std::string& name : users_) Run("userdel " + name);
   for (const std::string& name : groups_) Run("groupdel " + name);
 }
+
+TestAccounts::TestAccounts() { RemoveStaleAccounts(); }
 
 gid_t TestAccounts::Group(const std::string& tag) {
   const std::string name = AccountName(tag);
@@ -95,7 +124,16 @@ Identity TestAccounts::User(const std::string& tag, const std::vector<gid_t>& al
 }
 
 SysctlSetting::SysctlSetting(std::string name, const std::string& value)
-    : path_("/proc/sys/" + std::move(name)) {
+    : path_("/proc/sys/" + name) {
+  // Held while the setting is changed, so that test processes running at
+  // once (several builds' tests) give it back in the order they took it.
+  std::replace(name.begin(), name.end(), '/', '.');
+  const std::string lock = "/tmp/multab-test-sysctl-" + name;
+  lock_ = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock_ >= 0) {
+    while (flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
   std::ifstream in(path_);
   if (!std::getline(in, old_)) return;
   std::ofstream out(path_);
@@ -107,6 +145,6 @@ SysctlSetting::SysctlSetting(std::string name, const std::string& value)
 }
 
 SysctlSetting::~SysctlSetting() {
-  if (old_.empty()) return;
-  std::ofstream(path_) << old_ << '\n';
+  if (!old_.empty()) std::ofstream(path_) << old_ << '\n';
+  if (lock_ >= 0) close(lock_);
 }

@@ -34,10 +34,11 @@ Identity Nobody();
 
 // Users and groups made with useradd and groupadd (as root), named after
 // the test process so that tests running at once don't share them, and
-// removed again with the object.
+// removed again with the object (those of test processes that were killed
+// before they could, when the next one is made).
 class TestAccounts {
  public:
-  TestAccounts() = default;
+  TestAccounts();
   TestAccounts(const TestAccounts&) = delete;
   TestAccounts& operator=(const TestAccounts&) = delete;
   ~TestAccounts();
@@ -52,7 +53,8 @@ class TestAccounts {
 };
 
 // Sets the kernel setting /proc/sys/`name` to `value` for the object's life
-// and sets it back after; ok() is false where it could not be set.
+// and sets it back after; ok() is false where it could not be set. Test
+// processes that change the same setting wait for each other.
 class SysctlSetting {
  public:
   SysctlSetting(std::string name, const std::string& value);
@@ -63,6 +65,7 @@ class SysctlSetting {
 
  private:
   std::string path_, old_;
+  int lock_ = -1;
   bool ok_ = false;
 };
 
