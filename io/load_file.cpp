@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 
 #include "checked_size.h"
 #include "file.h"
@@ -31,7 +32,8 @@ bool ReadAll(multab_io::Handle file, std::string& content) {
   if (multab_io::RegularFileSize(file, size) && size > 0) {
     // Checked before it is narrowed, where size_t is smaller than the size.
     if (size > multab_internal::MaxStringSize()) {
-      throw std::length_error("LOADFILE$: file too large for a string");
+      throw std::length_error("LOADFILE$: the file's " + std::to_string(size) +
+                              " bytes are more than a string can hold");
     }
     expected = static_cast<size_t>(size);
   }

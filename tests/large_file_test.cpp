@@ -54,7 +54,13 @@ TEST_F(LargeFileTest, LoadFileThrowsWhereAStringCannotHoldIt) {
     GTEST_SKIP() << "a string here can hold 3 GiB, so LOADFILE$ would read the file into "
                     "3 GiB of memory";
   }
-  EXPECT_THROW(LOADFILE$(path_), std::length_error);
+  try {
+    LOADFILE$(path_);
+    ADD_FAILURE() << "LOADFILE$ returned";
+  } catch (const std::length_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "LOADFILE$: the file's 3221225472 bytes are more than a string can hold");
+  }
   EXPECT_EQ(SizeOf(path_), kSize);
 }
 

@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -390,6 +391,7 @@ TEST_F(SaveFileTest, WritesInPlaceWhereOnlyAPlainWriteWorks) {
     std::function<int(const std::function<int()>&)> run;
     std::string written;  // where the text can be read after: the name where empty
     bool in_place;
+    const char* not_here = nullptr;  // why the case can't be set up on this machine
   };
   auto as_saver = [&](const std::function<int()>& body) { return AsUser(saver, body); };
   auto in_namespace = [](const std::function<int()>& body) {
@@ -400,6 +402,9 @@ TEST_F(SaveFileTest, WritesInPlaceWhereOnlyAPlainWriteWorks) {
       return body();
     });
   };
+  // In a chroot "/" is no mount point, so no namespace's mounts can be made
+  // private, and a bind mount made there would reach the machine's own.
+  const bool private_mounts = in_namespace([] { return 0; }) == 0;
   const std::string sticky = MakeFolder("sticky", 01777);
   const std::string others = sticky + "/others.txt";
   auto others_file = [&] {
@@ -434,13 +439,18 @@ TEST_F(SaveFileTest, WritesInPlaceWhereOnlyAPlainWriteWorks) {
            return body();
          });
        },
-       Path("source.txt"), true},
+       Path("source.txt"), true,
+       private_mounts ? nullptr : "no mount namespace can be made private here (a chroot?)"},
       {"/proc/self/comm", [] { return std::string("/proc/self/comm"); }, InChild, "/proc", true},
       {"an entry of /proc/sys", [] { return std::string("/proc/sys/vm/stat_interval"); }, InChild,
        "/proc", true},
       {"a file whose path is 4094 bytes long", [&] { return deep; }, InChild, "", false},
   };
   for (const Case& c : cases) {
+    if (c.not_here != nullptr) {
+      std::printf("Not tested: %s: %s\n", c.what, c.not_here);
+      continue;
+    }
     SysctlSetting unprotected("fs/protected_regular", "0");
     const std::string name = c.make();
     const std::string text = name == "/proc/self/comm"              ? "saved-comm"
