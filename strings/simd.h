@@ -1,8 +1,8 @@
 // Which vector instructions the string functions may use, and the SSE2
 // loads and stores that their kernels share.
 //   MULTAB_SSE2: the compiler targets SSE2 (every x86-64, an i686 build with
-//     -msse2), unless MULTAB_NO_SIMD is defined, which leaves the plain loops
-//     alone to be built and tested.
+//     -msse2; MSVC says so by _M_X64 alone), unless MULTAB_NO_SIMD is
+//     defined, which leaves the plain loops alone to be built and tested.
 //   MULTAB_AVX2: AVX2 kernels are built beside the SSE2 ones and used where
 //     the running CPU has AVX2 (kernels.cpp asks it once). x86-64 only, with
 //     a compiler that builds a function for AVX2 in an SSE2 build: GCC and
@@ -12,7 +12,7 @@
 #ifndef MULTAB_STRINGS_SIMD_H
 #define MULTAB_STRINGS_SIMD_H
 
-#if defined(__SSE2__) && !defined(MULTAB_NO_SIMD)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(MULTAB_NO_SIMD)
 #define MULTAB_SSE2 1
 #include <emmintrin.h>
 #else
