@@ -149,11 +149,58 @@ Parts Split(const std::string& path) {
 // The entry that `last` names in a folder, if it can name a file.
 bool IsEntry(const std::string& last) { return !last.empty() && last != "." && last != ".."; }
 
+#if defined(__linux__)
+// Whether the way from `folder` along `name` passes a link that lives on
+// procfs, walked part by part as the kernel walks it. The links to open
+// files (/proc/self/fd/1, cwd, root, exe) are all there; the plain links
+// there (/proc/self, /proc/mounts) lead only into /proc, which only those
+// leave, and whose files can't be replaced either. Where a part can't be
+// reached the kernel's own open has the say, so false.
+bool PassesProcLink(int folder, const char* name) {
+  constexpr long kProc = 0x9fa0;  // PROC_SUPER_MAGIC
+  std::string rest = name;
+  // Closed: the root folder. A part there is named by its absolute path, as
+  // the open names it, so that an emulator that takes some absolute paths
+  // elsewhere (qemu-user's -L) takes both to the same place.
+  File at;
+  if (name[0] != '/') {
+    at = FileOf(openat(folder, ".", kFolder));
+    if (!at.is_open()) return false;
+  }
+  for (int links = 0; links <= 40;) {
+    size_t begin = rest.find_first_not_of('/');
+    if (begin == std::string::npos) return false;
+    size_t end = rest.find('/', begin);
+    std::string part = rest.substr(begin, end - begin);
+    rest.erase(0, end);  // npos: all of it
+    if (!at.is_open()) part.insert(0, 1, '/');
+    File step = FileOf(openat(at.is_open() ? Fd(at.get()) : AT_FDCWD, part.c_str(),
+                              O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    if (!step.is_open() || fstat(Fd(step.get()), &info) != 0) return false;
+    if (!S_ISLNK(info.st_mode)) {
+      at = std::move(step);
+      continue;
+    }
+    struct statfs system;
+    if (fstatfs(Fd(step.get()), &system) != 0) return false;
+    if (system.f_type == kProc) return true;
+    std::vector<char> target(static_cast<size_t>(PATH_MAX) + 1);
+    ssize_t n = readlinkat(Fd(step.get()), "", target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
+    rest.insert(0, std::string(target.data(), static_cast<size_t>(n)) + "/");
+    if (target[0] == '/') at.Close();
+    ++links;
+  }
+  return false;
+}
+#endif
+
 // Opens what `name` leads to without opening the file itself (no FIFO waits,
 // no device notices), as open() resolves it: its links followed under the
 // kernel's rules. Where the way leads through one of the links of /proc to
 // open files (as /dev/stdout does), which name no entry of a folder: ELOOP,
-// where openat2 can tell them (Linux 5.6), as for a loop of links.
+// as for a loop of links.
 int OpenPath(int folder, const char* name) {
 #if defined(__linux__) && defined(SYS_openat2)
   open_how how{};
@@ -164,7 +211,20 @@ int OpenPath(int folder, const char* name) {
     return static_cast<int>(fd);
   }
 #endif
-#if defined(O_PATH)
+#if defined(__linux__)
+  // Without openat2 (older kernels, filters that refuse it, emulators) the
+  // kernel's open finds the file, and a walk of its own tells the links;
+  // also on the way to a file that doesn't exist, as openat2 tells them.
+  int reached = openat(folder, name, O_PATH | O_CLOEXEC);
+  const int error = errno;
+  if ((reached >= 0 || error == ENOENT) && PassesProcLink(folder, name)) {
+    if (reached >= 0) close(reached);
+    errno = ELOOP;
+    return -1;
+  }
+  errno = error;
+  return reached;
+#elif defined(O_PATH)
   return openat(folder, name, O_PATH | O_CLOEXEC);
 #else
   // An open for reading, which doesn't wait for a FIFO's writer; a file

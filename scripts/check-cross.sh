@@ -65,7 +65,7 @@ check() {
     -DMULTAB_WERROR=ON -DMULTAB_BUILD_MEDIA=OFF \
     -DMULTAB_INSTALL=OFF "$@" >/dev/null
   cmake --build "$dir"
-  ctest --test-dir "$dir" --output-on-failure --timeout "$timeout" -j "$jobs" ${skip:+-E "$skip"}
+  ctest --test-dir "$dir" --output-on-failure --timeout "$timeout" -j "$jobs"
 }
 
 targets=("$@")
@@ -87,12 +87,7 @@ for target in "${targets[@]}"; do
       # function is bound to one (std::function's constructor). The other
       # targets check alignment.
       [ "$target" = armhf ] && flags+=" -fno-sanitize=alignment"
-      # qemu-user 7.2 has no openat2, by which SAVEFILE tells that a name
-      # leads through /proc to an open file such as /dev/stdout.
-      echo "Skipped under qemu: WholeFileTest.SaveOntoDevStdoutWritesTheOpenFile" \
-        "(the emulator has no openat2)" >&2
-      skip='^WholeFileTest\.SaveOntoDevStdoutWritesTheOpenFile$' \
-        check "$target" ubsan -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
+      check "$target" ubsan -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags"
       ;;
   esac
 done

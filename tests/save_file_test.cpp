@@ -606,6 +606,46 @@ TEST_F(SaveFileTest, WithoutUnnamedFilesAHiddenOneTakesTheirPlace) {
   EXPECT_EQ(Names(dir_), std::vector<std::string>{"saved.txt"});
 }
 
+// A name that leads through /proc's links to open files (standard output,
+// here a file; the working folder) reaches a file that is written in place,
+// not replaced, also where openat2 is refused (before Linux 5.6, some
+// container profiles, emulators) and the links are told apart another way.
+TEST_F(SaveFileTest, NamesThroughProcLinksWriteInPlaceWithOrWithoutOpenat2) {
+  const std::string out = Write("stdout.txt", "old");
+  const std::string here = Write("here.txt", "old");
+  constexpr int kNoFilter = 99;
+  for (const bool refused : {false, true}) {
+    for (const char* name :
+         {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/proc/self/cwd/here.txt",
+          "/proc/self/root/../proc/self/cwd/here.txt"}) {
+      const std::string what = std::string(name) + (refused ? " without openat2" : "");
+      const std::string& reached = std::strstr(name, "here") != nullptr ? here : out;
+      // Held open, so that no new file takes its inode number.
+      const int held = open(reached.c_str(), O_RDONLY | O_CLOEXEC);
+      struct stat before {};
+      ASSERT_EQ(fstat(held, &before), 0) << reached;
+      const int status = InChild([&] {
+#if defined(SYS_openat2)
+        if (refused && !Refuse(SYS_openat2, ENOSYS)) return kNoFilter;
+#else
+        if (refused) return kNoFilter;
+#endif
+        const int fd = open(out.c_str(), O_WRONLY | O_TRUNC);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) != STDOUT_FILENO || chdir(dir_.c_str()) != 0) {
+          return 2;
+        }
+        return SAVEFILE(what, name) ? 0 : 1;
+      });
+      close(held);
+      if (status == kNoFilter) GTEST_SKIP() << "no seccomp filter to take openat2 away";
+      EXPECT_EQ(status, 0) << what;
+      EXPECT_EQ(ReadFile(reached), what);
+      EXPECT_TRUE(SameFile(Lstat(reached), before)) << what << ": replaced by a new file";
+    }
+  }
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"here.txt", "stdout.txt"}));
+}
+
 // 8. Opening a FIFO waits for its other end; a signal whose handler does not
 // restart calls interrupts that wait, and the open is made again.
 TEST_F(SaveFileTest, FifoOpenedAgainAfterAnInterruptingSignal) {
