@@ -281,8 +281,12 @@ MULTAB_TARGET_AVX2 const char* Find(const char* haystack, size_t n, const char* 
   if (const char* hit = sse2::FindNear(haystack, n, needle, m)) return hit;
   if (n - m + 1 <= 64) return nullptr;
   const Filter f = MakeFilter(needle, m);
-  return f.three ? FindWith<true>(f, haystack + 64, n - 64, needle, m)
-                 : FindWith<false>(f, haystack + 64, n - 64, needle, m);
+  // Back by up to 31 starts that FindNear has ruled out, so that the loads
+  // of the first probe byte are aligned and only the others split lines.
+  const size_t back = (reinterpret_cast<uintptr_t>(haystack + 64) + f.at[0]) % 32;
+  const char* const from = haystack + 64 - back;
+  return f.three ? FindWith<true>(f, from, n - 64 + back, needle, m)
+                 : FindWith<false>(f, from, n - 64 + back, needle, m);
 }
 
 MULTAB_TARGET_AVX2 char* Replace(char* write, const char* read, const char* end, const char* search,

@@ -67,6 +67,23 @@ TEST(Kernels, InstrAgreesWithTheReference) {
   });
 }
 
+// Matches just past the places that the first look covers, from every
+// start within a vector: the filters begin at an aligned place a little
+// before those.
+TEST(Kernels, InstrJustPastTheFirstPlaces) {
+  const std::string needle = "the windows of time";
+  WithEachKernel([&](const Kernels& kernels) {
+    for (size_t start = 0; start < 32; ++start) {
+      for (size_t at = start + 56; at < start + 136; ++at) {
+        std::string s(at + needle.size() + 70, 'w');
+        s.replace(at, needle.size(), needle);
+        ASSERT_EQ(INSTR(s, needle, start), multab_reference::Instr(s, needle, start))
+            << kernels.name << ": from " << start << ", match at " << at;
+      }
+    }
+  });
+}
+
 // Texts on which a filter by a few bytes finds a candidate at every place
 // and each fails late, so that the search hands over to two-way: needles
 // with and without a period, found at the very end or not at all.
