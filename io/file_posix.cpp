@@ -149,7 +149,20 @@ Parts Split(const std::string& path) {
 // The entry that `last` names in a folder, if it can name a file.
 bool IsEntry(const std::string& last) { return !last.empty() && last != "." && last != ".."; }
 
+// As many links as the kernel follows in one name (its MAXSYMLINKS).
+constexpr int kMaxLinks = 40;
+
 #if defined(__linux__)
+// The target of the link opened as `link` (O_PATH | O_NOFOLLOW); false where
+// it can't be read or is empty.
+bool ReadLink(int link, std::string& target) {
+  std::vector<char> buffer(static_cast<size_t>(PATH_MAX) + 1);
+  ssize_t n = readlinkat(link, "", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<size_t>(n) >= buffer.size()) return false;
+  target.assign(buffer.data(), static_cast<size_t>(n));
+  return true;
+}
+
 // Whether the way from `folder` along `name` passes a link that lives on
 // procfs, walked part by part as the kernel walks it. The links to open
 // files (/proc/self/fd/1, cwd, root, exe) are all there; the plain links
@@ -167,7 +180,7 @@ bool PassesProcLink(int folder, const char* name) {
     at = FileOf(openat(folder, ".", kFolder));
     if (!at.is_open()) return false;
   }
-  for (int links = 0; links <= 40;) {
+  for (int links = 0; links <= kMaxLinks;) {
     size_t begin = rest.find_first_not_of('/');
     if (begin == std::string::npos) return false;
     size_t end = rest.find('/', begin);
@@ -185,10 +198,9 @@ bool PassesProcLink(int folder, const char* name) {
     struct statfs system;
     if (fstatfs(Fd(step.get()), &system) != 0) return false;
     if (system.f_type == kProc) return true;
-    std::vector<char> target(static_cast<size_t>(PATH_MAX) + 1);
-    ssize_t n = readlinkat(Fd(step.get()), "", target.data(), target.size());
-    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return false;
-    rest.insert(0, std::string(target.data(), static_cast<size_t>(n)) + "/");
+    std::string target;
+    if (!ReadLink(Fd(step.get()), target)) return false;
+    rest.insert(0, target + "/");
     if (target[0] == '/') at.Close();
     ++links;
   }
@@ -260,7 +272,7 @@ enum class Found {
 // same rule for protected links, without naming a path again: each link is
 // opened and read as itself.
 Found FollowToNewEntry(File& folder, std::string& last) {
-  for (int hop = 0; hop <= 40; ++hop) {
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
     if (!IsEntry(last)) return Found::kRefused;
 #if defined(__linux__)
     int link = openat(Fd(folder.get()), last.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -274,10 +286,9 @@ Found FollowToNewEntry(File& folder, std::string& last) {
         self.st_uid != holder.st_uid && SymlinksProtected()) {
       return Found::kRefused;
     }
-    std::vector<char> target(static_cast<size_t>(PATH_MAX) + 1);
-    ssize_t n = readlinkat(link, "", target.data(), target.size());
-    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return Found::kRefused;
-    Parts next_parts = Split(std::string(target.data(), static_cast<size_t>(n)));
+    std::string target;
+    if (!ReadLink(link, target)) return Found::kRefused;
+    Parts next_parts = Split(target);
     last = std::move(next_parts.last);
     int next = openat(Fd(folder.get()), next_parts.folder.c_str(), kFolder);
     if (next < 0) return Found::kRefused;
