@@ -48,6 +48,16 @@ MULTAB_TARGET_AVX2 inline uint64_t Candidates64(const char* at, const Filter& f)
   return uint64_t{Mask32(c0)} | uint64_t{Mask32(c1)} << 32;
 }
 
+// Whether any of the 128 starts from `at` may start a match: one test for
+// four vectors, which on ordinary text have none.
+template <bool kThree>
+MULTAB_TARGET_AVX2 inline bool AnyCandidate128(const char* at, const Filter& f) {
+  const __m256i c0 = Candidates<kThree>(at, f), c1 = Candidates<kThree>(at + 32, f),
+                c2 = Candidates<kThree>(at + 64, f), c3 = Candidates<kThree>(at + 96, f);
+  const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(c2, c3));
+  return _mm256_testz_si256(any, any) == 0;
+}
+
 inline bool MatchesAt(const char* at, const char* needle, size_t m, const Filter& f) {
   return f.whole || std::memcmp(at, needle, m) == 0;
 }
@@ -185,16 +195,14 @@ MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haysta
   const char* s = haystack;
   const char* const last_start = haystack + (n - m);
   size_t compared = 0;
-  // 128 starts at a time, with one test for all four vectors.
+  // 128 starts at a time; the few blocks with a candidate are filtered
+  // again, 64 starts at a time, for their masks.
   for (; s + 128 <= last_start + 1; s += 128) {
-    const __m256i c0 = Candidates<kThree>(s, f), c1 = Candidates<kThree>(s + 32, f),
-                  c2 = Candidates<kThree>(s + 64, f), c3 = Candidates<kThree>(s + 96, f);
-    const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(c2, c3));
-    if (_mm256_testz_si256(any, any) != 0) continue;
-    const uint64_t halves[2] = {uint64_t{Mask32(c0)} | uint64_t{Mask32(c1)} << 32,
-                                uint64_t{Mask32(c2)} | uint64_t{Mask32(c3)} << 32};
+    PrefetchAhead(s);
+    PrefetchAhead(s + 64);
+    if (!AnyCandidate128<kThree>(s, f)) continue;
     for (size_t half = 0; half < 2; ++half) {
-      for (uint64_t mask = halves[half]; mask != 0; mask &= mask - 1) {
+      for (uint64_t mask = Candidates64<kThree>(s + 64 * half, f); mask != 0; mask &= mask - 1) {
         const char* at = s + 64 * half + LowestBit(mask);
         if (MatchesAt(at, needle, m, f)) return at;
         compared += m;
@@ -235,6 +243,20 @@ MULTAB_TARGET_AVX2 char* ReplaceWith(const Filter& filter, char* write, const ch
   const char* s = read;  // the block of starts being scanned
   size_t compared = 0;
   for (; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
+    PrefetchAhead(s);
+    if (read == s && Wide(write, read)) {
+      // Nothing is pending: blocks of 128 starts without a candidate are
+      // copied whole, in as few instructions as a copy.
+      for (; static_cast<size_t>(end - s) >= 128 + m && !AnyCandidate128<kThree>(s, f);
+           s += 128, write += 128) {
+        PrefetchAhead(s + 64);
+        PrefetchAhead(s + 128);
+        const __m256i v[4] = {Load32(s), Load32(s + 32), Load32(s + 64), Load32(s + 96)};
+        for (int k = 0; k < 4; ++k) Store32(write + 32 * k, v[k]);
+      }
+      read = s;
+      if (static_cast<size_t>(end - s) < 128 + m) break;
+    }
     for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
       const char* at = s + LowestBit(mask);
       if (at < read) continue;  // inside the match before

@@ -83,6 +83,17 @@ inline __m128i Load16(const char* p) {
 }
 inline void Store16(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
+// Asks for the line kPrefetchAhead bytes past `p` to be brought into the
+// cache. The search filters load every line twice, at two places of the
+// needle, and on a long text that left the CPU's own prefetcher behind: on
+// 32 MiB the AVX2 search took 1.45 times a memchr without it, 1.15 with it
+// (AMD EPYC). A hint only: it never faults, past the text's end included.
+constexpr uintptr_t kPrefetchAhead = 4096;
+inline void PrefetchAhead(const char* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + kPrefetchAhead),
+               _MM_HINT_T0);
+}
+
 // Bit i set where byte i of `v` is 0xff.
 inline unsigned Mask16(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
 

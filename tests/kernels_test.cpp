@@ -197,6 +197,32 @@ TEST(Kernels, ReplaceWithLongStretchesBetweenMatches) {
   }
 }
 
+// Stretches without a candidate around the 128 bytes from which the
+// search's copy takes them whole, between matches of a needle that the
+// filter does not compare in full, replaced by shorter, equal and longer
+// strings in every way a result is written.
+TEST(Kernels, ReplaceAcrossStretchesWithoutACandidate) {
+  for (size_t gap : {0, 60, 127, 128, 129, 191, 192, 193, 200, 320, 1000}) {
+    for (size_t lead : {0, 1, 31, 64}) {
+      std::string text(lead, 'x');
+      for (int i = 0; i < 5; ++i) text += std::string(gap, 'x') + "abcd";
+      text += std::string(gap, 'y');
+      for (const char* replacement : {"", "wz", "wxyz", "abcdef"}) {
+        const std::string expected = multab_reference::Replace(text, "abcd", replacement);
+        WithEachKernel([&](const Kernels& kernels) {
+          const std::string where = std::string(kernels.name) + ": gap " + std::to_string(gap) +
+                                    ", lead " + std::to_string(lead) + ", -> " + replacement;
+          EXPECT_EQ(REPLACE$(text, "abcd", replacement), expected) << where;
+          EXPECT_EQ(REPLACE$(std::string(text), "abcd", replacement), expected) << where;
+          std::string roomy = text;
+          roomy.reserve(2 * text.size());
+          EXPECT_EQ(REPLACE$(std::move(roomy), "abcd", replacement), expected) << where;
+        });
+      }
+    }
+  }
+}
+
 // Runs of one byte longer than a vector lane's count can hold before it is
 // added up (255 vectors), counted and replaced by the growing path.
 TEST(Kernels, ReplaceInLongRunsOfOneByte) {
