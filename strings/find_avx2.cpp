@@ -244,16 +244,21 @@ MULTAB_TARGET_AVX2 char* ReplaceWith(const Filter& filter, char* write, const ch
   size_t compared = 0;
   for (; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
     PrefetchAhead(s);
-    if (read == s && Wide(write, read)) {
+    if (read == s && (write == read || Wide(write, read))) {
       // Nothing is pending: blocks of 128 starts without a candidate are
-      // copied whole, in as few instructions as a copy.
-      for (; static_cast<size_t>(end - s) >= 128 + m && !AnyCandidate128<kThree>(s, f);
-           s += 128, write += 128) {
+      // copied whole, in as few instructions as a copy, or only scanned
+      // where the text is rewritten in place and has not moved.
+      const bool copy = write != read;
+      for (; static_cast<size_t>(end - s) >= 128 + m && !AnyCandidate128<kThree>(s, f); s += 128) {
         PrefetchAhead(s + 64);
         PrefetchAhead(s + 128);
-        const __m256i v[4] = {Load32(s), Load32(s + 32), Load32(s + 64), Load32(s + 96)};
-        for (int k = 0; k < 4; ++k) Store32(write + 32 * k, v[k]);
+        if (copy) {
+          const __m256i v[4] = {Load32(s), Load32(s + 32), Load32(s + 64), Load32(s + 96)};
+          for (int k = 0; k < 4; ++k) Store32(write + 32 * k, v[k]);
+          write += 128;
+        }
       }
+      if (!copy) write += s - read;
       read = s;
       if (static_cast<size_t>(end - s) < 128 + m) break;
     }
