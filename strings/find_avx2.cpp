@@ -58,6 +58,15 @@ MULTAB_TARGET_AVX2 inline bool AnyCandidate128(const char* at, const Filter& f) 
   return _mm256_testz_si256(any, any) == 0;
 }
 
+// Whether `byte` is among the 128 bytes from `at`.
+MULTAB_TARGET_AVX2 inline bool AnyByte128(const char* at, __m256i byte) {
+  const __m256i any = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(Load32(at), byte),
+                                                      _mm256_cmpeq_epi8(Load32(at + 32), byte)),
+                                      _mm256_or_si256(_mm256_cmpeq_epi8(Load32(at + 64), byte),
+                                                      _mm256_cmpeq_epi8(Load32(at + 96), byte)));
+  return _mm256_testz_si256(any, any) == 0;
+}
+
 inline bool MatchesAt(const char* at, const char* needle, size_t m, const Filter& f) {
   return f.whole || std::memcmp(at, needle, m) == 0;
 }
@@ -195,11 +204,22 @@ MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haysta
   const char* s = haystack;
   const char* const last_start = haystack + (n - m);
   size_t compared = 0;
+  // While the rarest byte turns up in few blocks, it is looked for alone
+  // first: one aligned load a vector, as memchr does, where the filter
+  // needs two and splits cache lines with one of them. Where it turns up in
+  // more than a quarter of the blocks, the filter goes on without it.
+  bool rare_first = true;
+  size_t blocks = 0, rare_blocks = 0;
   // 128 starts at a time; the few blocks with a candidate are filtered
   // again, 64 starts at a time, for their masks.
   for (; s + 128 <= last_start + 1; s += 128) {
     PrefetchAhead(s);
     PrefetchAhead(s + 64);
+    if (rare_first) {
+      ++blocks;
+      if (!AnyByte128(s + f.at[0], f.byte[0])) continue;
+      rare_first = 4 * ++rare_blocks <= blocks + 16;
+    }
     if (!AnyCandidate128<kThree>(s, f)) continue;
     for (size_t half = 0; half < 2; ++half) {
       for (uint64_t mask = Candidates64<kThree>(s + 64 * half, f); mask != 0; mask &= mask - 1) {
@@ -304,9 +324,11 @@ MULTAB_TARGET_AVX2 char* ReplaceWith(const Filter& filter, char* write, const ch
 
 }  // namespace
 
-MULTAB_TARGET_AVX2 const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
-  if (const char* hit = sse2::FindNear(haystack, n, needle, m)) return hit;
-  if (n - m + 1 <= 64) return nullptr;
+namespace {
+
+// Find past the first 64 places.
+MULTAB_NOINLINE MULTAB_TARGET_AVX2 const char* FindFar(const char* haystack, size_t n,
+                                                       const char* needle, size_t m) {
   const Filter f = MakeFilter(needle, m);
   // Back by up to 31 starts that FindNear has ruled out, so that the loads
   // of the first probe byte are aligned and only the others split lines.
@@ -314,6 +336,13 @@ MULTAB_TARGET_AVX2 const char* Find(const char* haystack, size_t n, const char* 
   const char* const from = haystack + 64 - back;
   return f.three ? FindWith<true>(f, from, n - 64 + back, needle, m)
                  : FindWith<false>(f, from, n - 64 + back, needle, m);
+}
+
+}  // namespace
+
+MULTAB_TARGET_AVX2 const char* Find(const char* haystack, size_t n, const char* needle, size_t m) {
+  if (const char* hit = sse2::FindNear(haystack, n, needle, m)) return hit;
+  return n - m + 1 <= 64 ? nullptr : FindFar(haystack, n, needle, m);
 }
 
 MULTAB_TARGET_AVX2 char* Replace(char* write, const char* read, const char* end, const char* search,

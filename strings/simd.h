@@ -39,6 +39,14 @@
 #include <intrin.h>
 #endif
 
+// Keeps a function out of its callers, so that their quick paths do not
+// pay for the registers and stack frame of its loops.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define MULTAB_NOINLINE __declspec(noinline)
+#else
+#define MULTAB_NOINLINE __attribute__((noinline))
+#endif
+
 namespace multab_strings {
 
 // The place of the lowest set bit of a mask that is not 0, and of the

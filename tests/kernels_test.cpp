@@ -84,6 +84,28 @@ TEST(Kernels, InstrJustPastTheFirstPlaces) {
   });
 }
 
+// The needle's rarest byte («Z») absent for a while, as a decoy once every
+// 1000 bytes, and in every 100 bytes, so that the search looks for it alone
+// throughout, with a second look at some blocks, and stops doing so; the
+// match at every place of a few blocks past where each starts.
+TEST(Kernels, InstrWhileTheRarestByteIsLookedForAlone) {
+  const std::string needle = "estate agentZ";
+  for (size_t decoy_every : {size_t{0}, size_t{1000}, size_t{100}}) {
+    std::string text(6000, 'e');
+    for (size_t i = decoy_every; decoy_every != 0 && i < text.size(); i += decoy_every) {
+      text[i] = 'Z';
+    }
+    WithEachKernel([&](const Kernels& kernels) {
+      for (size_t at = 5000; at < 5000 + 300; ++at) {
+        std::string s = text;
+        s.replace(at, needle.size(), needle);
+        ASSERT_EQ(INSTR(s, needle, 0), multab_reference::Instr(s, needle, 0))
+            << kernels.name << ": a decoy every " << decoy_every << ", match at " << at;
+      }
+    });
+  }
+}
+
 // Texts on which a filter by a few bytes finds a candidate at every place
 // and each fails late, so that the search hands over to two-way: needles
 // with and without a period, found at the very end or not at all.
