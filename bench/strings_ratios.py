@@ -14,12 +14,12 @@ here = os.path.dirname(os.path.abspath(__file__))
 binary = sys.argv[1]
 svg_path = sys.argv[sys.argv.index("--svg") + 1] if "--svg" in sys.argv else None
 
-# Five repetitions of every row in random order, so that a row and its
-# limit are measured at the same times and what else runs on the machine
-# weighs on both alike; the medians are kept.
+# Fifteen short repetitions of every row in random order, so that a row
+# and its limit are measured at the same times and what else runs on the
+# machine weighs on both alike; the medians are kept.
 out = subprocess.run(
-    [binary, "--benchmark_format=json", "--benchmark_min_time=0.3",
-     "--benchmark_repetitions=5", "--benchmark_enable_random_interleaving=true",
+    [binary, "--benchmark_format=json", "--benchmark_min_time=0.1",
+     "--benchmark_repetitions=15", "--benchmark_enable_random_interleaving=true",
      "--benchmark_report_aggregates_only=true"],
     check=True, capture_output=True, text=True).stdout
 times = {}
