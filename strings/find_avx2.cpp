@@ -13,20 +13,28 @@ namespace multab_strings::avx2 {
 
 namespace {
 
-// The probe's bytes, one in every lane.
+// The probe's bytes, one in every lane, where they lie in the needle,
+// and the needle's first 32 bytes (fewer where it is shorter), with a bit
+// for each in `head_bits`.
 struct Filter {
   __m256i byte[3];
   size_t at[3];
   bool three, whole;
+  __m256i head;
+  uint32_t head_bits;
 };
 
 MULTAB_TARGET_AVX2 Filter MakeFilter(const char* needle, size_t m) {
   const Probe p = ProbeOf(needle, m);
+  alignas(32) char head[32] = {};
+  std::memcpy(head, needle, m < 32 ? m : 32);
   return {{_mm256_set1_epi8(needle[p.at[0]]), _mm256_set1_epi8(needle[p.at[1]]),
            _mm256_set1_epi8(needle[p.at[2]])},
           {p.at[0], p.at[1], p.at[2]},
           p.three,
-          p.whole};
+          p.whole,
+          Load32(head),
+          m < 32 ? (uint32_t{1} << m) - 1 : ~uint32_t{0}};
 }
 
 // 0xff in lane i where at[i] may start a match.
@@ -67,8 +75,16 @@ MULTAB_TARGET_AVX2 inline bool AnyByte128(const char* at, __m256i byte) {
   return _mm256_testz_si256(any, any) == 0;
 }
 
-inline bool MatchesAt(const char* at, const char* needle, size_t m, const Filter& f) {
-  return f.whole || std::memcmp(at, needle, m) == 0;
+// Whether needle[0, m) lies at `at`, in a text that ends at `end`: its
+// first 32 bytes by one compare where they lie in the text, which for most
+// candidates on text settles it without a call.
+MULTAB_TARGET_AVX2 inline bool MatchesAt(const char* at, const char* end, const char* needle,
+                                         size_t m, const Filter& f) {
+  if (f.whole) return true;
+  if (end - at < 32) return std::memcmp(at, needle, m) == 0;
+  const uint32_t same = Mask32(_mm256_cmpeq_epi8(Load32(at), f.head));
+  return (same & f.head_bits) == f.head_bits &&
+         (m <= 32 || std::memcmp(at + 32, needle + 32, m - 32) == 0);
 }
 
 // Whether the copies from `read` to `write` may store a whole 64-byte block
@@ -224,7 +240,7 @@ MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haysta
     for (size_t half = 0; half < 2; ++half) {
       for (uint64_t mask = Candidates64<kThree>(s + 64 * half, f); mask != 0; mask &= mask - 1) {
         const char* at = s + 64 * half + LowestBit(mask);
-        if (MatchesAt(at, needle, m, f)) return at;
+        if (MatchesAt(at, haystack + n, needle, m, f)) return at;
         compared += m;
       }
     }
@@ -235,7 +251,7 @@ MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haysta
   for (; s + 64 <= last_start + 1; s += 64) {
     for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
       const char* at = s + LowestBit(mask);
-      if (MatchesAt(at, needle, m, f)) return at;
+      if (MatchesAt(at, haystack + n, needle, m, f)) return at;
       compared += m;
     }
     if (compared > 4 * static_cast<size_t>(s - haystack) + 4096) {
@@ -285,7 +301,7 @@ MULTAB_TARGET_AVX2 char* ReplaceWith(const Filter& filter, char* write, const ch
     for (uint64_t mask = Candidates64<kThree>(s, f); mask != 0; mask &= mask - 1) {
       const char* at = s + LowestBit(mask);
       if (at < read) continue;  // inside the match before
-      if (!MatchesAt(at, search, m, f)) {
+      if (!MatchesAt(at, end, search, m, f)) {
         compared += m;
         continue;
       }

@@ -106,6 +106,27 @@ TEST(Kernels, InstrWhileTheRarestByteIsLookedForAlone) {
   }
 }
 
+// Near misses of needles shorter and longer than a vector, each differing
+// from the needle in one byte only, at every place in turn, before the
+// needle itself: each passes the filter wherever that byte is not one of
+// its probe's, and only the full compare turns it down.
+TEST(Kernels, InstrPastNearMisses) {
+  for (const std::string needle :
+       {"the lazy dog again", "the quick brown fox jumps over the lazy dog"}) {
+    WithEachKernel([&](const Kernels& kernels) {
+      for (size_t j = 0; j < needle.size(); ++j) {
+        std::string miss = needle;
+        miss[j] = '#';
+        std::string s(100, 'x');
+        for (int i = 0; i < 4; ++i) s += miss + std::string(37, 'x');
+        s += needle + "xx";
+        ASSERT_EQ(INSTR(s, needle, 0), multab_reference::Instr(s, needle, 0))
+            << kernels.name << ": " << needle << ", differing at " << j;
+      }
+    });
+  }
+}
+
 // Texts on which a filter by a few bytes finds a candidate at every place
 // and each fails late, so that the search hands over to two-way: needles
 // with and without a period, found at the very end or not at all.
