@@ -2,10 +2,11 @@
 // function type and one function per instruction set, all with the same
 // results. kernels.cpp picks the best set that the running CPU has, once;
 // the tests and fuzz targets run every set that it can run.
-//   plain  portable C++ (find_plain.cpp, case_plain.cpp); the vector
-//          kernels end in it for their last bytes
-//   sse2   16-byte vectors, every x86-64 (find_sse2.cpp, case_sse2.cpp)
-//   avx2   32-byte vectors (find_avx2.cpp, case_avx2.cpp)
+//   plain  portable C++ (find_plain.cpp, case_plain.cpp, reverse_plain.cpp);
+//          the vector kernels end in it for their last bytes
+//   sse2   16-byte vectors, every x86-64 (find_sse2.cpp, case_sse2.cpp,
+//          reverse_sse2.cpp)
+//   avx2   32-byte vectors (find_avx2.cpp, case_avx2.cpp, reverse_avx2.cpp)
 
 #ifndef MULTAB_STRINGS_KERNELS_H
 #define MULTAB_STRINGS_KERNELS_H
@@ -43,6 +44,8 @@ struct Kernels {
   void (*flip_case)(char* dst, const char* src, size_t n, char from);
   // MCASE$ of src[0, n), written to `dst`, which may be `src`.
   void (*mixed_case)(char* dst, const char* src, size_t n);
+  // Writes src[0, n) to `dst` in reverse order; the two do not overlap.
+  void (*reverse_copy)(char* dst, const char* src, size_t n);
 };
 
 // The set in use: the baseline of the build until start-up has asked the
@@ -157,6 +160,7 @@ void FlipCase(char* dst, const char* src, size_t n, char from);
 void MixedCase(char* dst, const char* src, size_t n);
 // MixedCase after a byte that leaves the in-word flag `in_word`.
 void MixedCaseFrom(char* dst, const char* src, size_t n, bool in_word);
+void ReverseCopy(char* dst, const char* src, size_t n);
 }  // namespace plain
 
 #if MULTAB_SSE2
@@ -171,6 +175,7 @@ char* ReplaceByte(char* write, const char* read, const char* end, char from, con
                   size_t r);
 void FlipCase(char* dst, const char* src, size_t n, char from);
 void MixedCase(char* dst, const char* src, size_t n);
+void ReverseCopy(char* dst, const char* src, size_t n);
 }  // namespace sse2
 #endif
 
@@ -184,6 +189,7 @@ char* ReplaceByte(char* write, const char* read, const char* end, char from, con
                   size_t r);
 void FlipCase(char* dst, const char* src, size_t n, char from);
 void MixedCase(char* dst, const char* src, size_t n);
+void ReverseCopy(char* dst, const char* src, size_t n);
 }  // namespace avx2
 #endif
 

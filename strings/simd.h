@@ -105,6 +105,15 @@ inline void PrefetchAhead(const char* p) {
 // Bit i set where byte i of `v` is 0xff.
 inline unsigned Mask16(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
 
+// The 16 bytes of `v` in reverse order. SSE2 has no byte shuffle: the bytes
+// of each 16-bit lane are swapped, then the eight lanes reversed.
+inline __m128i Reversed16(__m128i v) {
+  v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+  return _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+}
+
 // Copies n bytes from `from` to `to`, which lies in another buffer or before
 // `from` in the same one: 16 bytes at a time, each block loaded before it
 // is stored, and the last few by two overlapping loads, so that nothing is

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fill_resized.h"
+#include "kernels.h"
 #include "multab.h"
-#include "simd.h"
 
 namespace {
 
@@ -15,28 +15,10 @@ namespace {
 size_t Widen(int32_t value) { return static_cast<size_t>(static_cast<int64_t>(value)); }
 
 #if MULTAB_SSE2
-// The 16 bytes of `v` in reverse order. SSE2 has no byte shuffle: the bytes
-// of each 16-bit lane are swapped, then the eight lanes reversed.
-inline __m128i Reversed(__m128i v) {
-  v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-  v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
-  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
-  return _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
-}
-
 using multab_strings::Load16;
+using multab_strings::Reversed16;
 using multab_strings::Store16;
 #endif
-
-// Writes the n bytes from `from` to `to` in reverse order; the two do not
-// overlap.
-void ReverseCopy(char* to, const char* from, size_t n) {
-  size_t i = 0;
-#if MULTAB_SSE2
-  for (; i + 16 <= n; i += 16) Store16(to + n - i - 16, Reversed(Load16(from + i)));
-#endif
-  std::reverse_copy(from + i, from + n, to);
-}
 
 // Reverses the n bytes at `p` where they are: 16 from each end at a time.
 void ReverseInPlace(char* p, size_t n) {
@@ -44,8 +26,8 @@ void ReverseInPlace(char* p, size_t n) {
 #if MULTAB_SSE2
   for (; high - low >= 32; low += 16, high -= 16) {
     __m128i front = Load16(p + low), back = Load16(p + high - 16);
-    Store16(p + low, Reversed(back));
-    Store16(p + high - 16, Reversed(front));
+    Store16(p + low, Reversed16(back));
+    Store16(p + high - 16, Reversed16(front));
   }
 #endif
   std::reverse(p + low, p + high);
@@ -90,7 +72,7 @@ std::string RIGHT$(std::string_view s, int32_t count) {
 std::string REVERSE$(const std::string& s) {
   std::string reversed;
   multab_internal::FillResized(reversed, s.size(), [&](char* p) {
-    ReverseCopy(p, s.data(), s.size());
+    multab_strings::active_kernels->reverse_copy(p, s.data(), s.size());
     return s.size();
   });
   return reversed;

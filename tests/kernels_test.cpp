@@ -280,6 +280,17 @@ TEST(Kernels, ReplaceInLongRunsOfOneByte) {
   }
 }
 
+TEST(Kernels, ReverseCopyAgreesWithTheReference) {
+  WithEachKernel([](const Kernels& kernels) {
+    std::mt19937 random(13);
+    for (size_t n : kSizes) {
+      std::string s(n, ' ');
+      for (char& c : s) c = static_cast<char>(random());
+      ASSERT_EQ(REVERSE$(s), std::string(s.rbegin(), s.rend())) << kernels.name << ": " << n;
+    }
+  });
+}
+
 TEST(Kernels, CaseAgreesWithTheReference) {
   WithEachKernel([](const Kernels& kernels) {
     std::mt19937 random(3);
