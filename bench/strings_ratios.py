@@ -1,11 +1,13 @@
 """Runs strings_bench and cpython_peers.py side by side and prints, for each
-target, the measured ratio; with --svg FILE it also draws the chart in
-docs/performance.md from the same results.
+target, the measured ratio, from a run of the row beside its limit alone;
+with --svg FILE it also draws the chart in docs/performance.md from the full
+run's results.
 
 Usage: strings_ratios.py BENCH_BINARY [--svg FILE]"""
 import json
 import math
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -41,6 +43,25 @@ with tempfile.TemporaryDirectory() as folder:
         print("CPython peers skipped:", error, file=sys.stderr)
 
 
+def paired(numerator, denominator):
+    """numerator's time over denominator's, the two run alternately by
+    themselves in twenty short rounds each, in random order: measured over
+    the same few seconds, so that a change in the machine's load between two
+    parts of the full run does not move the ratio. None if either is missing."""
+    if numerator not in times or denominator not in times:
+        return None
+    out = subprocess.run(
+        [binary, "--benchmark_format=json", "--benchmark_min_time=0.05",
+         "--benchmark_repetitions=20", "--benchmark_enable_random_interleaving=true",
+         f"--benchmark_filter=^({numerator}|{denominator})$"],
+        check=True, capture_output=True, text=True).stdout
+    rounds = {numerator: [], denominator: []}
+    for b in json.loads(out)["benchmarks"]:
+        if b.get("run_type") == "iteration":
+            rounds[b["run_name"]].append(b["real_time"])
+    return statistics.median(rounds[numerator]) / statistics.median(rounds[denominator])
+
+
 def mbps(name):
     return times.get(name + "#mbps")
 
@@ -68,8 +89,9 @@ def cost_row(label, ours, limit, target):
 
 
 def time_ratio_row(label, numerator, denominator, target):
-    if numerator in times and denominator in times:
-        line(f"  {label:<34} {times[numerator] / times[denominator]:5.2f}x"
+    ratio = paired(numerator, denominator)
+    if ratio is not None:
+        line(f"  {label:<34} {ratio:5.2f}x"
              f"   ({times[numerator] * 1e9:.1f} / {times[denominator] * 1e9:.1f} ns)   target {target}")
 
 
@@ -140,9 +162,10 @@ def over_limit(name, limit):
     return None
 
 
-line("Time over the limit (a copy of the same bytes; for INSTR a memchr over them):")
+line("Time over the limit (a copy of the same bytes; for INSTR a memchr over them; "
+     "each row run by itself beside its limit):")
 for label, name, limit, target in LIMIT_ROWS:
-    ratio = over_limit(name, limit)
+    ratio = paired(name, limit)
     if ratio is None:
         continue
     verdict = "" if target is None else f"   target <= {target}: {'met' if ratio <= target else 'NOT MET'}"
