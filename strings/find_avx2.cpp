@@ -13,28 +13,28 @@ namespace multab_strings::avx2 {
 
 namespace {
 
-// The probe's bytes, one in every lane, where they lie in the needle,
-// and the needle's first 32 bytes (fewer where it is shorter), with a bit
-// for each in `head_bits`.
+// The needle's first 32 bytes (fewer where it is shorter), with a bit for
+// each in `head_bits`, and the probe's bytes, one in every lane, and where
+// they lie in the needle.
 struct Filter {
+  __m256i head;
   __m256i byte[3];
   size_t at[3];
-  bool three, whole;
-  __m256i head;
   uint32_t head_bits;
+  bool three, whole;
 };
 
 MULTAB_TARGET_AVX2 Filter MakeFilter(const char* needle, size_t m) {
   const Probe p = ProbeOf(needle, m);
   alignas(32) char head[32] = {};
   std::memcpy(head, needle, m < 32 ? m : 32);
-  return {{_mm256_set1_epi8(needle[p.at[0]]), _mm256_set1_epi8(needle[p.at[1]]),
+  return {Load32(head),
+          {_mm256_set1_epi8(needle[p.at[0]]), _mm256_set1_epi8(needle[p.at[1]]),
            _mm256_set1_epi8(needle[p.at[2]])},
           {p.at[0], p.at[1], p.at[2]},
+          m < 32 ? (uint32_t{1} << m) - 1 : ~uint32_t{0},
           p.three,
-          p.whole,
-          Load32(head),
-          m < 32 ? (uint32_t{1} << m) - 1 : ~uint32_t{0}};
+          p.whole};
 }
 
 // 0xff in lane i where at[i] may start a match.
@@ -290,7 +290,7 @@ MULTAB_TARGET_AVX2 char* ReplaceWith(const Filter& filter, char* write, const ch
         PrefetchAhead(s + 128);
         if (copy) {
           const __m256i v[4] = {Load32(s), Load32(s + 32), Load32(s + 64), Load32(s + 96)};
-          for (int k = 0; k < 4; ++k) Store32(write + 32 * k, v[k]);
+          for (size_t k = 0; k < 4; ++k) Store32(write + 32 * k, v[k]);
           write += 128;
         }
       }

@@ -98,7 +98,10 @@ inline void Store16(char* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m1
 // (AMD EPYC). A hint only: it never faults, past the text's end included.
 constexpr uintptr_t kPrefetchAhead = 4096;
 inline void PrefetchAhead(const char* p) {
-  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + kPrefetchAhead),
+  // As a number: the address may lie past the text, where pointer
+  // arithmetic is not defined.
+  _mm_prefetch(reinterpret_cast<const char*>(  // NOLINT(performance-no-int-to-ptr)
+                   reinterpret_cast<uintptr_t>(p) + kPrefetchAhead),
                _MM_HINT_T0);
 }
 
