@@ -13,28 +13,30 @@ namespace multab_strings::avx2 {
 
 namespace {
 
-// The needle's first 32 bytes (fewer where it is shorter), with a bit for
-// each in `head_bits`, and the probe's bytes, one in every lane, and where
-// they lie in the needle.
-struct Filter {
-  __m256i head;
+// The probe's bytes, one in every lane, where they lie in the needle,
+// and the needle's first 32 bytes (fewer where it is shorter), with a bit
+// for each in `head_bits`. With the fields by size, which leaves less
+// padding, the compiler placed the search's loops otherwise and a search
+// of all-"a" text measured 8-19 % slower; one Filter is made a search.
+struct Filter {  // NOLINT(clang-analyzer-optin.performance.Padding)
   __m256i byte[3];
   size_t at[3];
-  uint32_t head_bits;
   bool three, whole;
+  __m256i head;
+  uint32_t head_bits;
 };
 
 MULTAB_TARGET_AVX2 Filter MakeFilter(const char* needle, size_t m) {
   const Probe p = ProbeOf(needle, m);
   alignas(32) char head[32] = {};
   std::memcpy(head, needle, m < 32 ? m : 32);
-  return {Load32(head),
-          {_mm256_set1_epi8(needle[p.at[0]]), _mm256_set1_epi8(needle[p.at[1]]),
+  return {{_mm256_set1_epi8(needle[p.at[0]]), _mm256_set1_epi8(needle[p.at[1]]),
            _mm256_set1_epi8(needle[p.at[2]])},
           {p.at[0], p.at[1], p.at[2]},
-          m < 32 ? (uint32_t{1} << m) - 1 : ~uint32_t{0},
           p.three,
-          p.whole};
+          p.whole,
+          Load32(head),
+          m < 32 ? (uint32_t{1} << m) - 1 : ~uint32_t{0}};
 }
 
 // 0xff in lane i where at[i] may start a match.
