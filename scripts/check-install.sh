@@ -7,8 +7,10 @@
 # (which build the libraries only) from a git repository of these sources;
 # find_package from the build tree too; below C++17, one line that says so;
 # a plain `c++ -std=c++17 -lmultab_basic` program with `using namespace std;`.
-# Then a shared build: versioned names, nothing exported but what the header
-# declares, and programs that link the shared libraries. Run by ctest as the
+# Then shared libraries: versioned names, nothing exported but what the header
+# declares, programs that link them, and the installed window program, moved
+# with its tree, loading them from there. Those of BUILD_DIR where it is a
+# shared build, else those of a shared build made here. Run by ctest as the
 # test "install".
 #   scripts/check-install.sh BUILD_DIR
 # The sources that it builds from (add_subdirectory, FetchContent, the shared
@@ -51,6 +53,32 @@ consumer() {  # name, source dir, compiler, cmake options...
   quiet cmake -S "$src" -B "$work/$name" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$strict" "$@"
   quiet cmake --build "$work/$name" -j "$jobs"
 }
+# Runs a program linked by flags alone (pkg-config, -L and -l). Linked to the
+# shared libraries of a prefix outside the loader's folders, it finds them
+# as its user has it find them, by LD_LIBRARY_PATH; CMake's programs carry
+# the path themselves.
+by_flags() {
+  if [ "$shared" = yes ]; then LD_LIBRARY_PATH=$libdir "$@"; else "$@"; fi
+}
+# installed_program PREFIX: the window program installed there, if any, and
+# the tree moved after install, loads the project's shared libraries from
+# PREFIX itself, by the search path from its own folder (not the build
+# tree's, nor one of the system); linked to the static ones, it carries no
+# search path at all.
+installed_program() {
+  local program
+  program=$(find "$1" -type f -name multab)
+  [ -n "$program" ] || return 0
+  if ls "$1"/lib*/libmultab_basic.so >/dev/null 2>&1; then
+    ldd "$program" >"$work/ldd" || fail "ldd $program failed"
+    grep -q "libmultab_media" "$work/ldd" || fail "the shared build's program needs no libmultab_media"
+    if grep "libmultab_" "$work/ldd" | grep -vF "=> $1/" >&2; then
+      fail "the installed program loads a multab library from outside its tree"
+    fi
+  elif readelf -d "$program" | grep -E 'R(UN)?PATH' >&2; then
+    fail "the program of a static build carries a library search path"
+  fi
+}
 
 quiet cmake --install "$build" --prefix "$work/chosen"
 mv "$work/chosen" "$work/prefix"
@@ -60,6 +88,8 @@ media=no
 ls "$prefix"/lib*/cmake/multab/multab-media-targets.cmake >/dev/null 2>&1 && media=yes
 pc_path=$(dirname "$(ls "$prefix"/lib*/pkgconfig/multab.pc)")
 libdir=$(dirname "$pc_path")
+shared=no
+[ -e "$libdir/libmultab_basic.so" ] && shared=yes
 # Debian's own files belong to the packages, not to a prefix.
 for debian_only in share/lintian "share/doc/*/changelog.Debian.gz"; do
   # shellcheck disable=SC2086  # the pattern is meant to expand
@@ -78,14 +108,14 @@ for cxx in g++ clang++; do
   PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs multab >"$work/flags"
   # shellcheck disable=SC2046  # the flags are words
   quiet "$cxx" $cxx17 $strict "$consumers/basic/main.cpp" -o "$work/$cxx-pc" $(cat "$work/flags")
-  "$work/$cxx-pc" >/dev/null || fail "$cxx: the pkg-config program's result is wrong"
+  by_flags "$work/$cxx-pc" >/dev/null || fail "$cxx: the pkg-config program's result is wrong"
 
   # With no flag but the folders: the header declares the string functions
   # alone, so `using namespace std;` leaves `string` unambiguous, and the
   # media helpers are not there.
   quiet "$cxx" $cxx17 $strict "$consumers/basic/main.cpp" -o "$work/$cxx-plain" \
     -I"$prefix/include" -L"$libdir" -lmultab_basic
-  "$work/$cxx-plain" >/dev/null || fail "$cxx: the plain program's result is wrong"
+  by_flags "$work/$cxx-plain" >/dev/null || fail "$cxx: the plain program's result is wrong"
   if "$cxx" $cxx17 -c "$consumers/media/main.cpp" -o "$work/media-plain.o" -I"$prefix/include" \
     2>"$work/log"; then
     fail "$cxx: multab.h declares the media helpers without MULTAB_MEDIA"
@@ -99,7 +129,7 @@ for cxx in g++ clang++; do
     PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs multab-media multab >"$work/flags"
     # shellcheck disable=SC2046
     quiet "$cxx" $cxx17 $strict "$consumers/media/main.cpp" -o "$work/$cxx-media-pc" $(cat "$work/flags")
-    "$work/$cxx-media-pc" >/dev/null || fail "$cxx: the pkg-config media program's result is wrong"
+    by_flags "$work/$cxx-media-pc" >/dev/null || fail "$cxx: the pkg-config media program's result is wrong"
   fi
 
   for from in subdirectory fetch; do
@@ -142,7 +172,7 @@ for cxx in g++ clang++; do
   # shellcheck disable=SC2046  # the flags are words
   quiet "$cxx" $cxx17 $strict "$work/readme.cpp" -o "$work/$cxx-readme" \
     $(PKG_CONFIG_PATH=$pc_path pkg-config --cflags --libs multab)
-  [ "$("$work/$cxx-readme")" = "Quarterly Report" ] || fail "$cxx: the README's program prints something else"
+  [ "$(by_flags "$work/$cxx-readme")" = "Quarterly Report" ] || fail "$cxx: the README's program prints something else"
 done
 consumer example "$root/examples" g++ -DCMAKE_PREFIX_PATH="$prefix"
 printf '/home/ann/quarterly_report.final.txt\n  src/main_loop.cpp \n\nREADME' >"$work/paths.txt"
@@ -178,10 +208,18 @@ if cmake -S "$consumers/media" -B "$work/no-media-build" -DCMAKE_PREFIX_PATH="$w
 fi
 grep -q "built without multab::media" "$work/log" || { cat "$work/log" >&2; fail "no reason given"; }
 
-# Shared libraries: soname, and only the header's names exported.
-quiet cmake -S "$root" -B "$work/shared" -DBUILD_SHARED_LIBS=ON -DMULTAB_BUILD_TESTS=OFF \
-  -DMULTAB_BUILD_MEDIA="$([ "$media" = yes ] && echo ON || echo OFF)"
-quiet cmake --build "$work/shared" -j "$jobs"
+# Shared libraries: soname, and only the header's names exported; where
+# BUILD_DIR is no shared build, a shared build of its own, installed, moved,
+# and programs built against it.
+installed_program "$prefix"
+if [ "$shared" = yes ]; then
+  shared_build=$build
+else
+  shared_build=$work/shared
+  quiet cmake -S "$root" -B "$shared_build" -DBUILD_SHARED_LIBS=ON -DMULTAB_BUILD_TESTS=OFF \
+    -DMULTAB_BUILD_MEDIA="$([ "$media" = yes ] && echo ON || echo OFF)"
+  quiet cmake --build "$shared_build" -j "$jobs"
+fi
 # Every name that a declaration of the header may give, and the version
 # that sonames carry.
 names=$(grep -v '^ *//' "$root/include/multab.h" | grep -o '[A-Za-z_][A-Za-z_0-9]*\$\?' | sort -u)
@@ -196,15 +234,19 @@ while read -r lib; do
   done < <(nm -D --defined-only -C "$lib" | cut -d' ' -f3- | sed 's/\[abi:[^]]*\]//; s/(.*//' |
     grep -v -E '^(std::|__gnu_cxx::|(_init|_fini|_edata|_end|__bss_start)$)' | sort -u)
   echo "$(basename "$lib"): $soname, exports only declared names" >&2
-done < <(find "$work/shared" -name 'libmultab_*.so')
-quiet cmake --install "$work/shared" --prefix "$work/shared-prefix"
-for cxx in g++ clang++; do
-  consumer "$cxx-shared" "$consumers/basic" "$cxx" -DCMAKE_PREFIX_PATH="$work/shared-prefix"
-  "$work/$cxx-shared/tidy_title" >/dev/null || fail "$cxx: the shared library program's result is wrong"
-  if [ "$media" = yes ]; then
-    consumer "$cxx-shared-media" "$consumers/media" "$cxx" -DCMAKE_PREFIX_PATH="$work/shared-prefix"
-    "$work/$cxx-shared-media/format_cell" >/dev/null || fail "$cxx: the shared media program's result is wrong"
-  fi
-done
+done < <(find "$shared_build" -name 'libmultab_*.so')
+if [ "$shared" = no ]; then
+  quiet cmake --install "$shared_build" --prefix "$work/shared-chosen"
+  mv "$work/shared-chosen" "$work/shared-prefix"
+  installed_program "$work/shared-prefix"
+  for cxx in g++ clang++; do
+    consumer "$cxx-shared" "$consumers/basic" "$cxx" -DCMAKE_PREFIX_PATH="$work/shared-prefix"
+    "$work/$cxx-shared/tidy_title" >/dev/null || fail "$cxx: the shared library program's result is wrong"
+    if [ "$media" = yes ]; then
+      consumer "$cxx-shared-media" "$consumers/media" "$cxx" -DCMAKE_PREFIX_PATH="$work/shared-prefix"
+      "$work/$cxx-shared-media/format_cell" >/dev/null || fail "$cxx: the shared media program's result is wrong"
+    fi
+  done
+fi
 echo "The installed package builds and runs programs with g++ and clang++, by find_package," \
   "pkg-config, add_subdirectory and FetchContent; the shared libraries export the header only." >&2

@@ -405,24 +405,36 @@ TEST_F(WindowTest, ClosedStandardFilesAreTakenByDevNull) {
 }
 
 // An install tree, put in a prefix chosen at install time and then moved
-// elsewhere, still finds its data: started from a folder without any, the
+// elsewhere, still finds its data, its shared libraries where it has them,
+// and its picture decoder: started from a folder without any data, the
 // program draws the table with its icons and ends on Escape with status 0.
+// The moved tree's decoder stands behind a script that leaves a mark, since
+// the library would take the build tree's in its place and draw the same.
 TEST_F(WindowTest, InstalledProgramFindsItsDataAfterTheTreeIsMoved) {
   if (!MULTAB_INSTALL_RULES) GTEST_SKIP() << "built without install rules";
   const fs::path tree = MakeTempDir();
   const std::string log = (tree / "install.log").string();
-  pid_t install = Spawn({{MULTAB_CMAKE, "--install", MULTAB_BUILD_DIR, "--component", "program",
-                          "--prefix", (tree / "chosen").string()},
-                         "",
-                         {},
-                         log});
+  pid_t install =
+      Spawn({{MULTAB_CMAKE, "--install", MULTAB_BUILD_DIR, "--prefix", (tree / "chosen").string()},
+             "",
+             {},
+             log});
   EXPECT_EQ(WaitExit(install, 120), 0) << ReadFile(log);
   fs::rename(tree / "chosen", tree / "moved");
-  fs::path program;
+  fs::path program, decoder;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree / "moved")) {
-    if (entry.path().filename() == "multab" && entry.is_regular_file()) program = entry.path();
+    if (!entry.is_regular_file()) continue;
+    if (entry.path().filename() == "multab") program = entry.path();
+    if (entry.path().filename() == "multab-decoder") decoder = entry.path();
   }
   ASSERT_FALSE(program.empty()) << "no program in the install tree";
+  ASSERT_FALSE(decoder.empty()) << "no decoder in the install tree";
+  const fs::path real = decoder.string() + ".real", mark = decoder.string() + ".ran";
+  fs::rename(decoder, real);
+  std::ofstream(decoder) << "#!/bin/sh\n: >'" << mark.string() << "'\nexec '" << real.string()
+                         << "' \"$@\"\n";
+  fs::permissions(decoder, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
 
   StartAndShow(Assets::kNone, {program.string()});
   CheckFrame(Look());
@@ -430,6 +442,7 @@ TEST_F(WindowTest, InstalledProgramFindsItsDataAfterTheTreeIsMoved) {
   SendKey(display_, XK_Escape, true);
   SendKey(display_, XK_Escape, false);
   EXPECT_EQ(WaitExit(pid_, 30), 0);
+  EXPECT_TRUE(fs::exists(mark)) << "the program took a decoder from outside the moved tree";
   RemoveTree(tree.string());
 }
 
