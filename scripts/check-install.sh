@@ -96,6 +96,8 @@ for debian_only in share/lintian "share/doc/*/changelog.Debian.gz"; do
   if ls -d "$prefix"/$debian_only >/dev/null 2>&1; then fail "the install holds $debian_only"; fi
 done
 
+installed_program "$prefix"
+
 # A git repository of those sources, for FetchContent.
 cp -a "$root" "$work/repo"
 (cd "$work/repo" && git init -q -b main && git add -A &&
@@ -211,7 +213,6 @@ grep -q "built without multab::media" "$work/log" || { cat "$work/log" >&2; fail
 # Shared libraries: soname, and only the header's names exported; where
 # BUILD_DIR is no shared build, a shared build of its own, installed, moved,
 # and programs built against it.
-installed_program "$prefix"
 if [ "$shared" = yes ]; then
   shared_build=$build
 else
