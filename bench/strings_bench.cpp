@@ -17,6 +17,7 @@
 
 #include "multab.h"
 #include "reference.h"
+#include "string_workloads.h"
 
 #if MULTAB_BENCH_ABSL
 #include <absl/strings/ascii.h>
@@ -29,58 +30,16 @@
 
 namespace {
 
-constexpr size_t kEnglishSize = 32 << 20;
-constexpr size_t kAllASize = 8 << 20;
-
-// Words in rough English proportions, with sentence capitals, commas,
-// full stops and line breaks.
-std::string MakeEnglish(size_t size) {
-  static const char* const kWords[] = {
-      "the",    "of",      "and",       "to",       "a",         "in",    "is",     "that",
-      "for",    "it",      "as",        "was",      "with",      "be",    "by",     "on",
-      "not",    "he",      "I",         "this",     "are",       "or",    "his",    "from",
-      "at",     "which",   "but",       "have",     "an",        "had",   "they",   "you",
-      "were",   "their",   "one",       "all",      "we",        "can",   "her",    "has",
-      "there",  "been",    "if",        "more",     "when",      "will",  "would",  "who",
-      "so",     "no",      "people",    "time",     "world",     "house", "window", "table",
-      "number", "morning", "yesterday", "question", "government"};
-  std::mt19937 random(2026);
-  std::string text;
-  text.reserve(size + 16);
-  bool sentence_start = true;
-  while (text.size() < size) {
-    std::string word = kWords[random() % (sizeof kWords / sizeof kWords[0])];
-    if (sentence_start) word[0] = static_cast<char>(std::toupper(word[0]));
-    text += word;
-    unsigned r = random() % 100;
-    sentence_start = r < 7;
-    text += r < 7 ? (r < 2 ? ".\n" : ". ") : r < 13 ? ", " : " ";
-  }
-  text.resize(size);
-  return text;
-}
-
-const std::string& English() {
-  static const std::string text = MakeEnglish(kEnglishSize);
-  return text;
-}
-
-const std::string& AllA() {
-  static const std::string text(kAllASize, 'a');
-  return text;
-}
-
-// English with "QQQ" once every 64 KiB.
-const std::string& Sparse() {
-  static const std::string text = [] {
-    std::string t = English();
-    for (size_t p = 32 << 10; p + 3 < t.size(); p += 64 << 10) t.replace(p, 3, "QQQ");
-    return t;
-  }();
-  return text;
-}
-
-const std::string kNoMatchNeedle = std::string(63, 'a') + "b";
+using string_workloads::A63b;
+using string_workloads::AllA;
+using string_workloads::English;
+using string_workloads::kAbsent19;
+using string_workloads::kAllASize;
+using string_workloads::kEnglishSize;
+using string_workloads::kNoMatchNeedle;
+using string_workloads::Needle43;
+using string_workloads::Padded;
+using string_workloads::Sparse;
 
 // The plain search on copies of its arguments, as a function that takes
 // its strings by value makes them.
@@ -171,13 +130,12 @@ void RegisterReplace() {
 }
 
 void RegisterInstr() {
-  // A 43-byte needle 4 KiB before the end of the English text.
-  static const std::string needle43 = English().substr(English().size() - 4096, 43);
+  static const std::string& needle43 = Needle43();
   Row("instr/multab/needle43", kEnglishSize, [] { return INSTR(English(), needle43, 0); });
   Row("instr/literal/needle43", kEnglishSize, [] { return LiteralInstr(English(), needle43, 0); });
 
   // "a" x 63 then "b", at the very end of all-"a" text.
-  static const std::string haystack = AllA() + kNoMatchNeedle;
+  static const std::string& haystack = A63b();
   static const std::string& needle = kNoMatchNeedle;
   auto reg = [](const char* name, std::function<size_t()> search) {
     Row(name, haystack.size(), search);
@@ -206,10 +164,6 @@ void RegisterInstr() {
         haystack.begin());
   });
 }
-
-// An absent 19-byte needle whose first and last bytes are common in the
-// text, so that a search cannot skip by them.
-const std::string kAbsent19 = "the windows of time";
 
 void RegisterAbsent() {
   Row("instr/multab/absent19", kEnglishSize, [] { return INSTR(English(), kAbsent19, 0); });
@@ -303,7 +257,7 @@ void RegisterCase() {
 }
 
 void RegisterTrim() {
-  static const std::string padded = " \t\n " + English().substr(0, kEnglishSize - 8) + " \r\n ";
+  static const std::string& padded = Padded();
   auto reg = [](const char* name, std::function<std::string(const std::string&)> f) {
     Row(name, padded.size(), [f] { return f(padded); });
   };
