@@ -82,6 +82,20 @@ MULTAB_TARGET_AVX2 inline bool AnyByte128(const char* at, __m256i byte) {
   return _mm256_testz_si256(any, any) == 0;
 }
 
+// The first block of 128 starts from `s` before `stop` whose bytes at
+// `place` hold `byte`, or the first start past the last whole block. A loop
+// of its own, which keeps its few values in registers: the search spends
+// most of its time here on a text where the probe's rarest byte is rare.
+MULTAB_TARGET_AVX2 inline const char* FirstBlockWithByte(const char* s, const char* stop,
+                                                         size_t place, __m256i byte) {
+  for (const char* at = s + place; s + 128 <= stop; s += 128, at += 128) {
+    PrefetchAhead(s);
+    PrefetchAhead(s + 64);
+    if (AnyByte128(at, byte)) break;
+  }
+  return s;
+}
+
 // Whether needle[0, m) lies at `at`, in a text that ends at `end`: its
 // first 32 bytes by one compare where they lie in the text, which for most
 // candidates on text settles it without a call.
@@ -220,12 +234,15 @@ MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haysta
   // 128 starts at a time; the few blocks with a candidate are filtered
   // again, 64 starts at a time, for their masks.
   for (; s + 128 <= last_start + 1; s += 128) {
-    PrefetchAhead(s);
-    PrefetchAhead(s + 64);
     if (rare_first) {
-      ++blocks;
-      if (!AnyByte128(s + f.places[0], f.byte[0])) continue;
+      const char* const from = s;
+      s = FirstBlockWithByte(s, last_start + 1, f.places[0], f.byte[0]);
+      if (s + 128 > last_start + 1) break;
+      blocks += static_cast<size_t>(s - from) / 128 + 1;
       rare_first = 4 * ++rare_blocks <= blocks + 16;
+    } else {
+      PrefetchAhead(s);
+      PrefetchAhead(s + 64);
     }
     if (!AnyCandidate128<kThree>(s, f)) continue;
     for (size_t half = 0; half < 2; ++half) {
