@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "multab.h"
+#include "reference.h"
 
 namespace {
 
@@ -66,6 +67,69 @@ TEST(Trim, WhiteSpaceIsTheCLocaleSetForEveryByte) {
     EXPECT_EQ(TRIM$(one).empty(), space) << c;
     EXPECT_EQ(LTRIM$(one + "x"), space ? "x" : one + "x") << c;
     EXPECT_EQ(RTRIM$("x" + one), space ? "x" : "x" + one) << c;
+  }
+}
+
+// Each trim of `value` against the reference, on copies that differ in how
+// their buffer ends: text left over past the value (so that a byte past
+// the end taken for part of it shows), a buffer of exactly the value's size
+// where the value is too long to sit in the string object (so that a read
+// past the buffer shows under the sanitizers), and each moved in.
+void ExpectTrimsAgree(const std::string& value) {
+  const std::string left = multab_reference::LeftTrim(value),
+                    right = multab_reference::RightTrim(value),
+                    both = multab_reference::Trim(value);
+  std::string text_after(value.size() < 15 ? 15 : 48, 'y');
+  text_after.assign(value);
+  std::string exact(value.data(), value.size());
+  for (const std::string* s : {&text_after, &exact}) {
+    ASSERT_EQ(LTRIM$(*s), left) << testing::PrintToString(value);
+    ASSERT_EQ(RTRIM$(*s), right) << testing::PrintToString(value);
+    ASSERT_EQ(TRIM$(*s), both) << testing::PrintToString(value);
+    ASSERT_EQ(LTRIM$(std::string(*s)), left) << testing::PrintToString(value);
+    ASSERT_EQ(RTRIM$(std::string(*s)), right) << testing::PrintToString(value);
+    ASSERT_EQ(TRIM$(std::string(*s)), both) << testing::PrintToString(value);
+  }
+}
+
+// The white-space bytes and the bytes next to them in value, with a byte
+// of text and the zero byte.
+const char kProbes[] = {'\t',   '\n',   '\v',   '\f',   '\r',   ' ',  '\x08', '\x0e',
+                        '\x1f', '\x21', '\x85', '\xa0', '\xff', '\0', 'x'};
+
+// Every length to 40 (each side of the path for values of up to 16 bytes
+// and well past it), each probe at each place in a value of white space and
+// in one of text.
+TEST(Trim, EachByteAtEachPlaceAgreesWithTheReference) {
+  for (size_t n = 0; n <= 40; ++n) {
+    for (char fill : {' ', '\r', 'x'}) {
+      for (size_t place = 0; place < n; ++place) {
+        for (char probe : kProbes) {
+          std::string value(n, fill);
+          value[place] = probe;
+          ASSERT_NO_FATAL_FAILURE(ExpectTrimsAgree(value));
+        }
+      }
+    }
+  }
+}
+
+// Text at each [begin, end) of each length to 40, white space around it of
+// every kind: both ends of the text at every pair of places.
+TEST(Trim, TextAtEachPlaceAgreesWithTheReference) {
+  const std::string space = " \t\n\v\f\r";
+  const std::string text = "a\x08\x0e\x1f!\x85\xa0\xff";
+  for (size_t n = 0; n <= 40; ++n) {
+    for (size_t begin = 0; begin <= n; ++begin) {
+      for (size_t end = begin; end <= n; ++end) {
+        std::string value;
+        for (size_t i = 0; i < n; ++i) {
+          const bool in_text = i >= begin && i < end;
+          value += in_text ? text[(i + n) % text.size()] : space[(i + end) % space.size()];
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectTrimsAgree(value));
+      }
+    }
   }
 }
 
