@@ -73,6 +73,7 @@
 #endif
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -121,7 +122,7 @@
 //
 // Example:
 //   LEFT$("abcdef", 3) == "abc";  LEFT$("abcdef", -1) == "abcdef"
-MULTAB_API std::string LEFT$(std::string_view s, int32_t count);
+inline std::string LEFT$(std::string_view s, int32_t count);
 
 // `count` bytes of `s` from position `start` (counted from 0), or as many as
 // there are. A start equal to the length gives "". Throws std::out_of_range
@@ -130,7 +131,7 @@ MULTAB_API std::string LEFT$(std::string_view s, int32_t count);
 // Example:
 //   MID$("abcdef", 1, 2) == "bc";  MID$("abcdef", 2, -1) == "cdef"
 //   MID$("abcdef", 7, 1) throws "MID$: start 7 is past the end of the string's 6 bytes"
-MULTAB_API std::string MID$(std::string_view s, int32_t start, int32_t count);
+inline std::string MID$(std::string_view s, int32_t start, int32_t count);
 
 // The last `count` bytes of `s`. Unlike LEFT$, throws std::out_of_range when
 // `count` is larger than the length or negative.
@@ -138,7 +139,7 @@ MULTAB_API std::string MID$(std::string_view s, int32_t start, int32_t count);
 // Example:
 //   RIGHT$("abcdef", 2) == "ef"
 //   RIGHT$("abcdef", 7) throws "RIGHT$: count 7 is larger than the string's 6 bytes"
-MULTAB_API std::string RIGHT$(std::string_view s, int32_t count);
+inline std::string RIGHT$(std::string_view s, int32_t count);
 
 // The bytes of `s` in reverse order (byte by byte, so a multi-byte
 // character comes out with its bytes reversed).
@@ -157,7 +158,7 @@ MULTAB_API std::string REVERSE$(std::string&& s);
 //
 // Example:
 //   INSTR("hello world", "o", 5) == 7;  INSTR("hello world", "xyz", 0) == -1
-MULTAB_API int32_t INSTR(std::string_view s, std::string_view t, uint64_t start);
+inline int32_t INSTR(std::string_view s, std::string_view t, uint64_t start);
 
 // `text` with every occurrence of `search` replaced by `replacement`, left to
 // right, without overlaps; replaced text is not searched again. An empty
@@ -367,6 +368,62 @@ MULTAB_API std::string LOADFILE$(std::string_view name);
 // Example:
 //   if (!SAVEFILE(report, "out/report.txt")) PRINT("could not save the report");
 MULTAB_API bool SAVEFILE(std::string_view text, std::string_view name);
+
+// ---------------------------------------------------------------------------
+// The inline functions' bodies
+// ---------------------------------------------------------------------------
+//
+// The slices and the search for one byte are inline, so that a call on a
+// short value costs what the same std::string_view::substr or std::memchr
+// costs written in its place; what they don't need on every call stays in
+// the library, in multab_detail, which is no part of the interface and may
+// change with any version.
+
+namespace multab_detail {
+
+// Throws std::out_of_range with the message that the function's comment
+// gives: "MID$: start 7 is past the end of the string's 6 bytes".
+[[noreturn]] MULTAB_API void ThrowOutOfRange(const char* function, const char* what, int32_t value,
+                                             const char* fault, size_t size);
+[[noreturn]] MULTAB_API void ThrowPastInt32(size_t position);
+// INSTR for every case but a byte looked for from a start inside `s`.
+MULTAB_API int32_t InstrInLibrary(std::string_view s, std::string_view t, uint64_t start);
+
+// A 32-bit count or start widened with its sign and read as unsigned, so
+// that a negative one is larger than any length.
+inline size_t Widened(int32_t value) { return static_cast<size_t>(static_cast<int64_t>(value)); }
+
+}  // namespace multab_detail
+
+inline std::string LEFT$(std::string_view s, int32_t count) {
+  const size_t n = multab_detail::Widened(count);
+  return std::string(s.data(), n < s.size() ? n : s.size());
+}
+
+inline std::string MID$(std::string_view s, int32_t start, int32_t count) {
+  const size_t from = multab_detail::Widened(start), n = multab_detail::Widened(count);
+  if (from > s.size()) {
+    multab_detail::ThrowOutOfRange("MID$", "start", start, "is past the end of", s.size());
+  }
+  return std::string(s.data() + from, n < s.size() - from ? n : s.size() - from);
+}
+
+inline std::string RIGHT$(std::string_view s, int32_t count) {
+  const size_t n = multab_detail::Widened(count);
+  if (n > s.size())
+    multab_detail::ThrowOutOfRange("RIGHT$", "count", count, "is larger than", s.size());
+  return std::string(s.data() + (s.size() - n), n);
+}
+
+inline int32_t INSTR(std::string_view s, std::string_view t, uint64_t start) {
+  // Here only a byte, looked for from inside a string whose every position
+  // fits in the result.
+  if (t.size() != 1 || start >= s.size() || s.size() > size_t{INT32_MAX}) {
+    return multab_detail::InstrInLibrary(s, t, start);
+  }
+  const void* hit = std::memchr(s.data() + start, t[0], s.size() - static_cast<size_t>(start));
+  return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(hit) - s.data());
+}
 
 #if defined(MULTAB_MEDIA)
 

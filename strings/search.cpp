@@ -12,17 +12,12 @@
 
 using multab_strings::Find;
 
-namespace {
-
-// Out of line, so that INSTR needs no stack frame for the message.
-[[noreturn]] MULTAB_NOINLINE void ThrowPastInt32(size_t position) {
+void multab_detail::ThrowPastInt32(size_t position) {
   throw std::out_of_range("INSTR: match at " + std::to_string(position) +
                           ", past the largest 32-bit position");
 }
 
-}  // namespace
-
-int32_t INSTR(std::string_view s, std::string_view t, uint64_t start) {
+int32_t multab_detail::InstrInLibrary(std::string_view s, std::string_view t, uint64_t start) {
   if (s.empty() || t.empty() || start > s.size()) return 0;
   const char* base = s.data();
   const char* hit = Find(base + start, s.size() - start, t.data(), t.size());
