@@ -432,6 +432,12 @@ std::string SplitPath(std::string_view path, int32_t mode, Last last) {
   }
 }
 
+// Where a piece of a path lies in it.
+struct Cut {
+  const std::string* path;
+  size_t from, size;
+};
+
 void RegisterSplitPath() {
   const auto* paths = Keep(Window(Path));
   const std::pair<const char*, int32_t> modes[] = {
@@ -451,6 +457,19 @@ void RegisterSplitPath() {
                               : static_cast<size_t>(static_cast<const char*>(hit) - s.data());
       });
     });
+    // No search at all: the result's bytes copied into a new string from
+    // where the piece lies, found beforehand. What every row pays, at the
+    // least, for the string it returns; no peer.
+    std::vector<Cut> cuts;
+    for (const std::string& p : *paths) {
+      const std::string piece = SPLITPATH$(p, mode);
+      const size_t from = mode == SPLITPATH_EXTENSION ? p.size() - piece.size() : p.find(piece);
+      cuts.push_back({&p, from == std::string::npos ? 0 : from, piece.size()});
+    }
+    if (mode != SPLITPATH_DIRECTORY_AND_NAME) {
+      Row(job, "floor_copy", Keep(std::move(cuts)),
+          [](const Cut& c) { return std::string(c.path->data() + c.from, c.size); });
+    }
 #if MULTAB_BENCH_ABSL
     Row(job, "absl_rfind", paths, [mode = mode](const std::string& p) {
       return SplitPath(p, mode, [](std::string_view s, char c) {

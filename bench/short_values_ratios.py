@@ -59,11 +59,17 @@ for job, rows in jobs.items():
     if only and not only.search(job):
         continue
     ns = run_job(job)
-    peers = {who: t for who, t in ns.items() if who != "multab"}
+    # A floor_ row does the least that any row must (no peer): its time over
+    # the fastest peer's is the lowest ratio that any way of doing the job
+    # can reach.
+    floors = {who: t for who, t in ns.items() if who.startswith("floor_")}
+    peers = {who: t for who, t in ns.items() if who != "multab" and who not in floors}
     fastest = min(peers, key=peers.get)
     ratio = ns["multab"] / peers[fastest]
     limit = target(job)
     verdict = "met" if ratio <= limit else "NOT MET"
     others = ", ".join(f"{who} {t:.1f}" for who, t in sorted(peers.items(), key=lambda p: p[1]))
     print(f"{job:<30} {ns['multab']:8.1f} {fastest + ' ' + format(peers[fastest], '.1f'):>24} "
-          f"{ratio:6.2f}  <= {limit}: {verdict}   ({others})", flush=True)
+          f"{ratio:6.2f}  <= {limit}: {verdict}   ({others})"
+          + "".join(f"; {who} {t:.1f}, {t / peers[fastest]:.2f} of the peer"
+                    for who, t in floors.items()), flush=True)

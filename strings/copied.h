@@ -33,15 +33,20 @@ inline void CopyShort(char* dst, const char* p, size_t n) {
 }
 
 // Out of line, so that the short path's callers keep few registers.
-MULTAB_NOINLINE inline void AssignLong(std::string& s, const char* p, size_t n) { s.assign(p, n); }
+MULTAB_NOINLINE inline void CopyLong(std::string& s, const char* p, size_t n) {
+  multab_internal::FillResized(s, n, [&](char* d) {
+    std::memcpy(d, p, n);
+    return n;
+  });
+}
 
 // A new string of p[0, n): one that fits in the string object itself
 // (15 bytes in libstdc++, libc++ and MSVC's library) by CopyShort, a longer
-// one by the string's own copy.
+// one by memcpy into room that is not zeroed first.
 inline std::string Copied(const char* p, size_t n) {
   std::string s;
   if (n > 15) {
-    AssignLong(s, p, n);
+    CopyLong(s, p, n);
   } else {
     multab_internal::FillResized(s, n, [&](char* d) {
       CopyShort(d, p, n);

@@ -23,7 +23,8 @@ constexpr Kernels kPlain = {"plain",
                             plain::MixedCase,
                             plain::ReverseCopy,
                             plain::ReverseInPlace,
-                            plain::LastByte};
+                            plain::LastByte,
+                            plain::LastSlashAndDot};
 #if MULTAB_SSE2
 constexpr Kernels kSse2 = {"sse2",
                            sse2::Find,
@@ -36,7 +37,8 @@ constexpr Kernels kSse2 = {"sse2",
                            sse2::MixedCase,
                            sse2::ReverseCopy,
                            sse2::ReverseInPlace,
-                           sse2::LastByte};
+                           sse2::LastByte,
+                           sse2::LastSlashAndDot};
 constexpr const Kernels* kBaseline = &kSse2;
 #else
 constexpr const Kernels* kBaseline = &kPlain;
@@ -55,7 +57,8 @@ constexpr Kernels kAvx2 = {"avx2",
                            avx2::MixedCase,
                            avx2::ReverseCopy,
                            sse2::ReverseInPlace,
-                           avx2::LastByte};
+                           avx2::LastByte,
+                           avx2::LastSlashAndDot};
 
 // Whether the CPU has AVX2 and the system saves its registers.
 bool CpuHasAvx2() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "simd.h"
+#include "words.h"
 
 namespace multab_strings {
 
@@ -61,6 +62,9 @@ struct Kernels {
   void (*reverse_in_place)(char* p, size_t n);
   // The last `byte` in p[0, n), or null.
   const char* (*last_byte)(const char* p, size_t n, char byte);
+  // The last "/" in p[0, n) and the last "." after it, in one pass from the
+  // end.
+  SlashAndDot (*last_slash_and_dot)(const char* p, size_t n);
 };
 
 // The set in use: the baseline of the build until start-up has asked the
@@ -179,6 +183,7 @@ void MixedCaseFrom(char* dst, const char* src, size_t n, bool in_word);
 void ReverseCopy(char* dst, const char* src, size_t n);
 void ReverseInPlace(char* p, size_t n);
 const char* LastByte(const char* p, size_t n, char byte);
+SlashAndDot LastSlashAndDot(const char* p, size_t n);
 }  // namespace plain
 
 #if MULTAB_SSE2
@@ -198,6 +203,7 @@ void MixedCase(char* dst, const char* src, size_t n);
 void ReverseCopy(char* dst, const char* src, size_t n);
 void ReverseInPlace(char* p, size_t n);
 const char* LastByte(const char* p, size_t n, char byte);
+SlashAndDot LastSlashAndDot(const char* p, size_t n);
 }  // namespace sse2
 #endif
 
@@ -213,6 +219,7 @@ void FlipCase(char* dst, const char* src, size_t n, char from);
 void MixedCase(char* dst, const char* src, size_t n);
 void ReverseCopy(char* dst, const char* src, size_t n);
 const char* LastByte(const char* p, size_t n, char byte);
+SlashAndDot LastSlashAndDot(const char* p, size_t n);
 }  // namespace avx2
 #endif
 

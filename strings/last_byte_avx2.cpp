@@ -21,5 +21,9 @@ MULTAB_TARGET_AVX2 const char* LastByte(const char* p, size_t n, char byte) {
   return LastByteBlocks<Vec32>(p, n, byte);
 }
 
+MULTAB_TARGET_AVX2 SlashAndDot LastSlashAndDot(const char* p, size_t n) {
+  return LastSlashAndDotBlocks<Vec32>(p, n);
+}
+
 }  // namespace multab_strings::avx2
 #endif

@@ -13,4 +13,10 @@ const char* LastByte(const char* p, size_t n, char byte) {
   return LastByteUnder16(p, n, byte);
 }
 
+SlashAndDot LastSlashAndDot(const char* p, size_t n) {
+  const char* const slash = LastByte(p, n, '/');
+  const char* const after = slash == nullptr ? p : slash + 1;
+  return {slash, LastByte(after, static_cast<size_t>(p + n - after), '.')};
+}
+
 }  // namespace multab_strings::plain

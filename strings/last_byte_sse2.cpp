@@ -12,5 +12,7 @@ const char* LastByte(const char* p, size_t n, char byte) {
   return LastByteBlocks<Vec16>(p, n, byte);
 }
 
+SlashAndDot LastSlashAndDot(const char* p, size_t n) { return LastSlashAndDotBlocks<Vec16>(p, n); }
+
 }  // namespace multab_strings::sse2
 #endif

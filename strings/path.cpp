@@ -12,13 +12,23 @@
 
 namespace {
 
+using multab_strings::LastByteUnder16;
+using multab_strings::SlashAndDot;
+
 // The last `byte` in [begin, end), or null: a vector at a time from the
-// end, so that a path's last "/" or "." costs a compare or two; in a name
-// or a path of under 16 bytes by two words, without the call.
+// end, so that a path's last "/" or "." costs a compare or two; in a path of
+// under 16 bytes by two words, without the call.
 const char* LastByte(const char* begin, const char* end, char byte) {
   const auto n = static_cast<size_t>(end - begin);
-  if (n < 16) return multab_strings::LastByteUnder16(begin, n, byte);
+  if (n < 16) return LastByteUnder16(begin, n, byte);
   return multab_strings::active_kernels->last_byte(begin, n, byte);
+}
+
+// The last "/" and the last "." after it, in one pass from the end.
+SlashAndDot LastSlashAndDot(const char* begin, const char* end) {
+  const auto n = static_cast<size_t>(end - begin);
+  if (n < 16) return multab_strings::LastSlashAndDotUnder16(begin, n);
+  return multab_strings::active_kernels->last_slash_and_dot(begin, n);
 }
 
 std::string Piece(const char* begin, const char* end) {
@@ -27,9 +37,9 @@ std::string Piece(const char* begin, const char* end) {
 
 }  // namespace
 
-// Each mode looks only for what it needs, once: the directory for the last
-// "/", the extension for the last "." of the whole path, the name for the
-// last "/" and then for a "." behind it.
+// Each mode looks only for what it needs, in one pass from the end: the
+// directory for the last "/", the extension for the last "." of the whole
+// path, the name for the last "/" and a "." behind it.
 std::string SPLITPATH$(std::string_view path, int32_t mode) {
   const char* const begin = path.data();
   const char* const end = begin + path.size();
@@ -43,8 +53,8 @@ std::string SPLITPATH$(std::string_view path, int32_t mode) {
     }
     case SPLITPATH_NAME:
     case SPLITPATH_DIRECTORY_AND_NAME: {
-      const char* const slash = LastByte(begin, end, '/');
-      if (slash == nullptr) {
+      const SlashAndDot marks = LastSlashAndDot(begin, end);
+      if (marks.slash == nullptr) {
         if (mode == SPLITPATH_NAME) return Piece(begin, end);
         std::string joined;
         const size_t size = multab_internal::CheckedSum(path.size(), 1, "SPLITPATH$");
@@ -55,10 +65,9 @@ std::string SPLITPATH$(std::string_view path, int32_t mode) {
         });
         return joined;
       }
-      const char* const dot = LastByte(slash + 1, end, '.');
-      const char* const name_end = dot == nullptr ? end : dot;
+      const char* const name_end = marks.dot == nullptr ? end : marks.dot;
       // The directory, its "/" and the name lie side by side in the path.
-      return Piece(mode == SPLITPATH_NAME ? slash + 1 : begin, name_end);
+      return Piece(mode == SPLITPATH_NAME ? marks.slash + 1 : begin, name_end);
     }
     default: return std::string();
   }

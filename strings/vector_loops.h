@@ -1,4 +1,5 @@
-// The loops of the case, reverse and last-byte kernels, written once over
+// The loops of the case, reverse and last-byte kernels (and the search for
+// a path's last "/" and ".") written once over
 // the vector steps of simd.h (Vec16, Vec32). case_sse2.cpp, reverse_sse2.cpp
 // and last_byte_sse2.cpp include this for SSE2, their avx2 files between
 // MULTAB_AVX2_BEGIN and MULTAB_AVX2_END for AVX2. Everything here has
@@ -154,6 +155,41 @@ const char* LastByteBlocks(const char* p, size_t n, char byte) {
   if (end == 0) return nullptr;
   const uint32_t hits = V::Mask(V::Equal(V::Load(p), wanted));
   return hits == 0 ? nullptr : p + HighestBit(hits);
+}
+
+// The last "/" in p[0, n) and the last "." after it: both bytes compared in
+// each vector from the end, so that a name and its extension that fit in
+// one vector cost one load; the first bytes by a vector at p, its bytes
+// that were looked at already left out of its masks.
+template <typename V>
+SlashAndDot LastSlashAndDotBlocks(const char* p, size_t n) {
+  if (n < V::kBytes) {
+    if constexpr (std::is_void_v<typename V::Half>) {
+      return LastSlashAndDotUnder16(p, n);
+    } else {
+      return LastSlashAndDotBlocks<typename V::Half>(p, n);
+    }
+  }
+  const typename V::Vector slash = V::Splat('/'), dot = V::Splat('.');
+  const char* last_dot = nullptr;
+  // Takes the block's last dot after its slash, if it has one, while no dot
+  // is known yet; returns the bits of its slashes that `keep` leaves.
+  auto look = [&](const char* block, uint32_t keep) {
+    const typename V::Vector v = V::Load(block);
+    const uint32_t slashes = V::Mask(V::Equal(v, slash)) & keep;
+    uint32_t dots = V::Mask(V::Equal(v, dot)) & keep;
+    if (slashes != 0) dots &= ~((2u << HighestBit(slashes)) - 1);  // none past bit 31
+    if (last_dot == nullptr && dots != 0) last_dot = block + HighestBit(dots);
+    return slashes;
+  };
+  size_t end = n;
+  for (; end >= V::kBytes; end -= V::kBytes) {
+    const char* const block = p + end - V::kBytes;
+    if (const uint32_t slashes = look(block, ~0u)) return {block + HighestBit(slashes), last_dot};
+  }
+  if (end == 0) return {nullptr, last_dot};
+  const uint32_t slashes = look(p, (1u << end) - 1);
+  return {slashes == 0 ? nullptr : p + HighestBit(slashes), last_dot};
 }
 
 }  // namespace

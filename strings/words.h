@@ -149,6 +149,20 @@ inline const char* LastByteUnder16(const char* p, size_t n, char byte) {
   return nullptr;
 }
 
+// The last "/" of a path and the last "." after it, each null where there
+// is none: where its directory, name and extension end.
+struct SlashAndDot {
+  const char* slash;
+  const char* dot;
+};
+
+// The last "/" in p[0, n), n < 16, and the last "." after it.
+inline SlashAndDot LastSlashAndDotUnder16(const char* p, size_t n) {
+  const char* const slash = LastByteUnder16(p, n, '/');
+  const char* const after = slash == nullptr ? p : slash + 1;
+  return {slash, LastByteUnder16(after, static_cast<size_t>(p + n - after), '.')};
+}
+
 }  // namespace multab_strings
 
 #endif  // MULTAB_STRINGS_WORDS_H

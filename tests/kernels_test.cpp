@@ -22,6 +22,7 @@
 namespace {
 
 using multab_strings::Kernels;
+using multab_strings::SlashAndDot;
 using multab_strings::WithEachKernel;
 
 // Sizes around each width, and a few past the largest.
@@ -552,6 +553,44 @@ TEST_F(KernelsOnEveryLength, LastByteAgreesWithTheReference) {
               ASSERT_EQ(hit, p + expected) << where;
             }
           }
+        }
+      }
+    }
+  });
+}
+
+// A path's last "/" and the last "." after it on every length, with no
+// slash, one, or two; dots before the slash, after it or in both places;
+// the marks at the ends of the vectors too. The guard bytes around are
+// slashes and dots, which must not be taken.
+TEST_F(KernelsOnEveryLength, LastSlashAndDotAgreesWithTheReference) {
+  WithEachKernel([](const Kernels& kernels) {
+    std::mt19937 random(29);
+    for (size_t n = 0; n <= kLongest; ++n) {
+      for (size_t at = 0; at < kAlignments; ++at) {
+        for (int round = 0; round < 6; ++round) {
+          std::string s = Edges(random, n);
+          for (char& c : s) {
+            if (c == '/' || c == '.') c = static_cast<char>(c ^ (1 << (random() % 8)));
+          }
+          // Rounds 1 to 5 add up to round marks, at any place or at an end.
+          for (int mark = 0; mark < round && n > 0; ++mark) {
+            const size_t place = random() % 4 == 0 ? (random() % 2 == 0 ? 0 : n - 1) : random() % n;
+            s[place] = random() % 2 == 0 ? '/' : '.';
+          }
+          std::vector<char> bytes(kGuard + kAlignments + n + kGuard, '/');
+          for (size_t i = 0; i < bytes.size(); i += 2) bytes[i] = '.';
+          char* const p = bytes.data() + kGuard + at;
+          std::copy(s.begin(), s.end(), p);
+          const SlashAndDot got = kernels.last_slash_and_dot(p, n);
+          const std::string_view v(s);
+          const size_t slash = v.rfind('/');
+          const size_t after = slash == std::string_view::npos ? 0 : slash + 1;
+          const size_t dot = v.substr(after).rfind('.');
+          const std::string where =
+              std::string(kernels.name) + ": \"" + s + "\" at " + std::to_string(at);
+          ASSERT_EQ(got.slash, slash == std::string_view::npos ? nullptr : p + slash) << where;
+          ASSERT_EQ(got.dot, dot == std::string_view::npos ? nullptr : p + after + dot) << where;
         }
       }
     }
