@@ -203,6 +203,14 @@ struct Vec16 {
   static Vector Reversed(Vector v) { return Reversed16(v); }
 };
 
+// Bit i set where p[i] of the 16 bytes at p is white space (' ' and '\t'
+// to '\r'), in one compare: inline in its callers, where a call would
+// cost more than the work.
+inline unsigned WhiteSpaceMask16(const char* p) {
+  const __m128i v = Load16(p);
+  return Mask16(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), Vec16::InRange(v, '\t', 5)));
+}
+
 }  // namespace multab_strings
 #endif
 

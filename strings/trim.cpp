@@ -4,7 +4,7 @@
 
 #include "byte_class.h"
 #include "multab.h"
-#include "simd.h"
+#include "words.h"
 
 using multab_strings::IsSpace;
 
@@ -30,30 +30,22 @@ void Keep(std::string& s, size_t begin, size_t end) {
   s.resize(end - begin);
 }
 
-#if MULTAB_SSE2
 // For a value of at most 16 bytes whose buffer holds at least 16 (a string's
-// buffer has room for capacity() + 1 bytes), both ends at once without a
-// branch a byte: bit i of the mask is set where byte i is not white space.
-bool ShortBounds(const std::string& s, size_t& begin, size_t& end) {
+// buffer has room for capacity() + 1 bytes), both ends at once. Inline, as
+// Bounds is, so that GCC builds them into both TRIM$ overloads: called, they
+// cost more than the work.
+inline bool ShortBounds(const std::string& s, size_t& begin, size_t& end) {
   if (s.size() > 16 || s.capacity() < 15) return false;
-  const __m128i v = multab_strings::Load16(s.data());
-  const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')),
-                                     multab_strings::Vec16::InRange(v, '\t', 5));
-  const unsigned text = ~multab_strings::Mask16(space) & ((1u << s.size()) - 1);
-  begin = text == 0 ? 0 : static_cast<size_t>(multab_strings::LowestBit(text));
-  end = text == 0 ? 0 : static_cast<size_t>(multab_strings::HighestBit(text) + 1);
+  multab_strings::TextBoundsIn16(s.data(), s.size(), begin, end);
   return true;
 }
-#else
-bool ShortBounds(const std::string&, size_t&, size_t&) { return false; }
-#endif
 
-// Where the text of `s` begins and ends: both ends of a short value in one
-// compare, of a longer one by a walk in from each end. TRIM$ finds both in
+// Where the text of `s` begins and ends: both ends of a short value at
+// once, of a longer one by a walk in from each end. TRIM$ finds both in
 // one call rather than by RTRIM$ then LTRIM$: the same result without
 // handing the string through two more calls, which is most of the cost for
 // short values.
-void Bounds(const std::string& s, size_t& begin, size_t& end) {
+inline void Bounds(const std::string& s, size_t& begin, size_t& end) {
   if (!ShortBounds(s, begin, end)) {
     end = EndOfText(s);
     begin = StartOfText(s, end);

@@ -1,12 +1,15 @@
 // Values of under 16 bytes as one or two machine words, in portable C++: the
-// case flip, the reverse copy and the search for a byte from the end, each
-// in a few word operations and at most three single bytes, where a byte loop
-// would take a branch a byte. The vector kernels end in these for values
-// shorter than their vectors; the plain kernels use them too.
+// case flip, the reverse copy, the search for a byte from the end and the
+// two ends of the text inside white space, each in a few word operations
+// and at most three single bytes, where a byte loop would take a branch a
+// byte. The vector kernels end in these for values shorter than their
+// vectors; the plain kernels use them too. The ends of the text take SSE2's
+// one compare instead where there is one (WhiteSpaceMask16 in simd.h).
 
 #ifndef MULTAB_STRINGS_WORDS_H
 #define MULTAB_STRINGS_WORDS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -161,6 +164,78 @@ inline SlashAndDot LastSlashAndDotUnder16(const char* p, size_t n) {
   const char* const slash = LastByteUnder16(p, n, '/');
   const char* const after = slash == nullptr ? p : slash + 1;
   return {slash, LastByteUnder16(after, static_cast<size_t>(p + n - after), '.')};
+}
+
+// The word at p with p[0] in its lowest byte and p[sizeof(Word) - 1] in its
+// highest on every CPU, so that a bit scan from the low end finds the first
+// byte in memory.
+template <typename Word>
+Word LoadLowFirst(const char* p) {
+  const Word w = LoadWord<Word>(p);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return ByteSwapped(w);
+#else
+  return w;
+#endif
+}
+
+// The top bit of each byte of `w` set where the byte is not white space
+// (IsSpace: ' ' and '\t' to '\r'); the other bits are left as they fall.
+// The tests add to the low seven bits of each byte only, so that no carry
+// reaches the next byte; a byte with its top bit set is never white space.
+inline uint64_t TextInTopBits(uint64_t w) {
+  constexpr uint64_t kEach = kEachByte<uint64_t>;
+  const uint64_t x = w & (kEach * 0x7f);
+  // Top bit set where x != ' ', and where x < '\t' or x > '\r'.
+  const uint64_t not_blank = (x ^ (kEach * ' ')) + kEach * 0x7f;
+  const uint64_t not_control = (x + kEach * (0x7f - '\r')) | ~(x + kEach * (0x80 - '\t'));
+  return (not_blank & not_control) | w;
+}
+
+// Bit i set where byte i of `w` (byte 0 the lowest) is 0x80, for a word
+// whose bytes are 0x80 or 0: one multiply moves the eight bits to the top
+// byte, each by its own distance, with no two partial products on the same
+// bit.
+inline unsigned TopBitsOfBytes(uint64_t w) {
+  return static_cast<unsigned>((w * 0x0002040810204081u) >> 56);
+}
+
+struct WordPair {
+  uint64_t low, high;
+};
+
+// For each n to 16: 0x80 in the bytes of p[0, 16), taken as two words by
+// LoadLowFirst, that lie before p + n.
+constexpr std::array<WordPair, 17> MakeTopsBefore() {
+  std::array<WordPair, 17> tops{};
+  for (size_t n = 0; n <= 16; ++n) {
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t& word = i < 8 ? tops[n].low : tops[n].high;
+      word |= uint64_t{0x80} << (8 * (i % 8));
+    }
+  }
+  return tops;
+}
+inline constexpr std::array<WordPair, 17> kTopsBefore = MakeTopsBefore();
+
+// Where the text of p[0, n) begins and ends (its first byte that is not
+// white space, and one past its last), n <= 16, for a `p` with 16 bytes to
+// read, without a branch a byte: by one compare where the CPU has SSE2, by
+// two words elsewhere. White space alone gives 0 and 0.
+inline void TextBoundsIn16(const char* p, size_t n, size_t& begin, size_t& end) {
+#if MULTAB_SSE2
+  const auto text = static_cast<uint32_t>(~WhiteSpaceMask16(p) & ((1u << n) - 1));
+#else
+  // The bytes past n are dropped before the multiply, which would spread
+  // whatever they hold to every bit for a checker of uninitialised memory;
+  // from a table, so that the drop is one AND.
+  const WordPair& in = kTopsBefore[n];
+  const uint64_t low = TextInTopBits(LoadLowFirst<uint64_t>(p)) & in.low;
+  const uint64_t high = TextInTopBits(LoadLowFirst<uint64_t>(p + 8)) & in.high;
+  const auto text = static_cast<uint32_t>(TopBitsOfBytes(low) | TopBitsOfBytes(high) << 8);
+#endif
+  begin = text == 0 ? 0 : LowestBit(text);
+  end = text == 0 ? 0 : HighestBit(text) + 1;
 }
 
 }  // namespace multab_strings
