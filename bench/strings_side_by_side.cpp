@@ -78,7 +78,15 @@ Library Open(const char* path) {
     return reinterpret_cast<OfText>(get(("_Z" + std::string(name) + "RK" + kString).c_str()));
   };
   Library l{};
-  l.instr = reinterpret_cast<Instr>(get("_Z5INSTRSt17basic_string_viewIcSt11char_traitsIcEES2_m"));
+  // INSTR is inline in the header of later builds, which export what it
+  // calls for every search but a byte's; on these long texts that finds a
+  // byte by the same memchr as the inline part.
+  void* instr = dlsym(handle, "_Z5INSTRSt17basic_string_viewIcSt11char_traitsIcEES2_m");
+  if (instr == nullptr) {
+    instr =
+        get("_ZN13multab_detail14InstrInLibraryESt17basic_string_viewIcSt11char_traitsIcEES3_m");
+  }
+  l.instr = reinterpret_cast<Instr>(instr);
   l.replace_copy = reinterpret_cast<ReplaceCopy>(
       get("_Z8REPLACE$RKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESt17basic_string_"
           "viewIcS2_ES8_"));
