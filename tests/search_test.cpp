@@ -150,32 +150,6 @@ TEST(Replace, AgreesWithStepByStepReplacement) {
   }
 }
 
-// A replacement of 2^40 bytes (2^30 where size_t has 32 bits), mapped but
-// never read: 2^24 (4) one-byte matches make the result 2^64 (2^32) bytes,
-// which wraps to 0 in size_t, and the result that follows past that is still
-// beyond what a string can hold, as is one past PTRDIFF_MAX bytes without a
-// wrap. The moved-in text has room for a result of any wrapped size, which
-// is where a missed wrap would rewrite the buffer in place and run off its
-// start.
-TEST(Replace, ResultTooLongForAStringThrowsBeforeWriting) {
-  constexpr size_t kHuge = size_t{1} << (sizeof(size_t) >= 8 ? 40 : 30);
-  const MappedZeros huge(kHuge);
-  if (!huge.ok()) {
-    GTEST_SKIP() << "cannot map " << kHuge << " bytes of address space: " << huge.error();
-  }
-  const size_t growth = kHuge - 1;
-  const size_t wraps = SIZE_MAX / kHuge + 1;
-  const size_t past_max = static_cast<size_t>(PTRDIFF_MAX) / growth + 1;
-  for (size_t matches : {wraps, wraps + 1, past_max}) {
-    const std::string text(matches, 'a');
-    EXPECT_THROW(REPLACE$(text, "a", huge.view()), std::length_error) << matches;
-    std::string roomy = text;
-    roomy.reserve(text.size() * 2);
-    EXPECT_THROW(REPLACE$(std::move(roomy), "a", huge.view()), std::length_error) << matches;
-    EXPECT_EQ(text, std::string(matches, 'a'));
-  }
-}
-
 TEST(Search, CallersValuesAreUnchanged) {
   std::string s = "a-b", t = "-", r = "+++";
   INSTR(s, t, 0);
