@@ -410,24 +410,33 @@ void RegisterReplaces() {
 }
 
 // SPLITPATH$ by finding the last "/" and "." with `last(path, byte)` (npos
-// for none), then cutting the piece.
+// for none), then cutting the piece. Each mode looks only for what it needs:
+// the directory for the last "/", the extension for the last ".", the name
+// for the last "/" and then the last "." after it.
 template <typename Last>
 std::string SplitPath(std::string_view path, int32_t mode, Last last) {
-  const size_t slash = last(path, '/'), dot = last(path, '.');
-  const bool has_slash = slash != std::string_view::npos, has_dot = dot != std::string_view::npos;
-  const std::string_view directory = has_slash ? path.substr(0, slash) : std::string_view();
+  constexpr size_t npos = std::string_view::npos;
+  if (mode == SPLITPATH_EXTENSION) {
+    const size_t dot = last(path, '.');
+    return dot == npos ? std::string() : std::string(path.substr(dot + 1));
+  }
+  const size_t slash = last(path, '/');
+  if (mode == SPLITPATH_DIRECTORY)
+    return slash == npos ? std::string() : std::string(path.substr(0, slash));
+  // Without a "/", the name is the whole path.
   std::string_view name = path;
-  if (has_slash)
-    name = path.substr(slash + 1, (has_dot && dot > slash ? dot : path.size()) - slash - 1);
+  if (slash != npos) {
+    name = path.substr(slash + 1);
+    name = name.substr(0, std::min(last(name, '.'), name.size()));
+  }
   switch (mode) {
-    case SPLITPATH_DIRECTORY: return std::string(directory);
     case SPLITPATH_NAME: return std::string(name);
     case SPLITPATH_DIRECTORY_AND_NAME: {
+      const std::string_view directory = slash == npos ? std::string_view() : path.substr(0, slash);
       std::string joined;
       joined.reserve(directory.size() + 1 + name.size());
       return joined.append(directory).append(1, '/').append(name);
     }
-    case SPLITPATH_EXTENSION: return has_dot ? std::string(path.substr(dot + 1)) : std::string();
     default: return std::string();
   }
 }
