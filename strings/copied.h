@@ -32,28 +32,25 @@ inline void CopyShort(char* dst, const char* p, size_t n) {
   }
 }
 
-// Out of line, so that the short path's callers keep few registers.
-MULTAB_NOINLINE inline void CopyLong(std::string& s, const char* p, size_t n) {
+// A string of p[0, n), n <= 15, which fits in the string object itself
+// (in libstdc++, libc++ and MSVC's library), filled by CopyShort.
+inline std::string CopiedShort(const char* p, size_t n) {
+  std::string s;
   multab_internal::FillResized(s, n, [&](char* d) {
-    std::memcpy(d, p, n);
+    CopyShort(d, p, n);
     return n;
   });
+  return s;
 }
 
-// A new string of p[0, n): one that fits in the string object itself
-// (15 bytes in libstdc++, libc++ and MSVC's library) by CopyShort, a longer
-// one by memcpy into room that is not zeroed first.
+// Out of line, so that the short path's callers keep few registers. The
+// constructor allocates the room and copies into it, zeroing nothing.
+MULTAB_NOINLINE inline std::string CopiedLong(const char* p, size_t n) { return std::string(p, n); }
+
+// A new string of p[0, n). Each branch builds the result where the caller
+// wants it.
 inline std::string Copied(const char* p, size_t n) {
-  std::string s;
-  if (n > 15) {
-    CopyLong(s, p, n);
-  } else {
-    multab_internal::FillResized(s, n, [&](char* d) {
-      CopyShort(d, p, n);
-      return n;
-    });
-  }
-  return s;
+  return n > 15 ? CopiedLong(p, n) : CopiedShort(p, n);
 }
 
 }  // namespace multab_strings
