@@ -35,6 +35,19 @@ std::string Piece(const char* begin, const char* end) {
   return multab_strings::Copied(begin, static_cast<size_t>(end - begin));
 }
 
+// "/" and the whole path: a path without a "/" joined to its empty
+// directory. Out of line, so that the other modes' frames stay small.
+MULTAB_NOINLINE std::string SlashThen(std::string_view path) {
+  std::string joined;
+  const size_t size = multab_internal::CheckedSum(path.size(), 1, "SPLITPATH$");
+  multab_internal::FillResized(joined, size, [&](char* p) {
+    p[0] = '/';
+    std::memcpy(p + 1, path.data(), path.size());
+    return size;
+  });
+  return joined;
+}
+
 }  // namespace
 
 // Each mode looks only for what it needs, in one pass from the end: the
@@ -55,15 +68,7 @@ std::string SPLITPATH$(std::string_view path, int32_t mode) {
     case SPLITPATH_DIRECTORY_AND_NAME: {
       const SlashAndDot marks = LastSlashAndDot(begin, end);
       if (marks.slash == nullptr) {
-        if (mode == SPLITPATH_NAME) return Piece(begin, end);
-        std::string joined;
-        const size_t size = multab_internal::CheckedSum(path.size(), 1, "SPLITPATH$");
-        multab_internal::FillResized(joined, size, [&](char* p) {
-          p[0] = '/';
-          std::memcpy(p + 1, begin, path.size());
-          return size;
-        });
-        return joined;
+        return mode == SPLITPATH_NAME ? Piece(begin, end) : SlashThen(path);
       }
       const char* const name_end = marks.dot == nullptr ? end : marks.dot;
       // The directory, its "/" and the name lie side by side in the path.
