@@ -15,19 +15,24 @@ namespace {
 using multab_strings::LastByteUnder16;
 using multab_strings::SlashAndDot;
 
-// The last `byte` in [begin, end), or null: a vector at a time from the
-// end, so that a path's last "/" or "." costs a compare or two; in a path of
-// under 16 bytes by two words, without the call.
+// The last `byte` in [begin, end), or null. A path's last "/" or "." mostly
+// lies in its last 16 bytes, which are looked at first, inline; the bytes
+// before them a vector at a time from the end; a path of under 16 bytes by
+// two words.
 const char* LastByte(const char* begin, const char* end, char byte) {
   const auto n = static_cast<size_t>(end - begin);
   if (n < 16) return LastByteUnder16(begin, n, byte);
-  return multab_strings::active_kernels->last_byte(begin, n, byte);
+  if (const char* hit = multab_strings::LastByteIn16(end - 16, byte)) return hit;
+  return multab_strings::active_kernels->last_byte(begin, n - 16, byte);
 }
 
-// The last "/" and the last "." after it, in one pass from the end.
+// The last "/" and the last "." after it: in the last 16 bytes first, then
+// in one pass from the end.
 SlashAndDot LastSlashAndDot(const char* begin, const char* end) {
   const auto n = static_cast<size_t>(end - begin);
   if (n < 16) return multab_strings::LastSlashAndDotUnder16(begin, n);
+  const SlashAndDot tail = multab_strings::LastSlashAndDotIn16(end - 16);
+  if (tail.slash != nullptr) return tail;
   return multab_strings::active_kernels->last_slash_and_dot(begin, n);
 }
 

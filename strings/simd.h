@@ -203,6 +203,12 @@ struct Vec16 {
   static Vector Reversed(Vector v) { return Reversed16(v); }
 };
 
+// Bit i set where p[i] of the 16 bytes at p is `byte`: inline in its
+// callers, like WhiteSpaceMask16.
+inline unsigned ByteMask16(const char* p, char byte) {
+  return Mask16(_mm_cmpeq_epi8(Load16(p), _mm_set1_epi8(byte)));
+}
+
 // Bit i set where p[i] of the 16 bytes at p is white space (' ' and '\t'
 // to '\r'), in one compare: inline in its callers, where a call would
 // cost more than the work.

@@ -166,6 +166,34 @@ inline SlashAndDot LastSlashAndDotUnder16(const char* p, size_t n) {
   return {slash, LastByteUnder16(after, static_cast<size_t>(p + n - after), '.')};
 }
 
+// The last `byte` in the 16 bytes at p, or null: one compare where the
+// build has SSE2, two words elsewhere.
+inline const char* LastByteIn16(const char* p, char byte) {
+#if MULTAB_SSE2
+  const auto hits = static_cast<uint32_t>(ByteMask16(p, byte));
+  return hits == 0 ? nullptr : p + HighestBit(hits);
+#else
+  return LastByteInTwoWords<uint64_t>(p, 16, byte);
+#endif
+}
+
+// The last "/" in the 16 bytes at p and the last "." after it; both null
+// where there is no "/" in them.
+inline SlashAndDot LastSlashAndDotIn16(const char* p) {
+#if MULTAB_SSE2
+  const auto slashes = static_cast<uint32_t>(ByteMask16(p, '/'));
+  if (slashes == 0) return {nullptr, nullptr};
+  const unsigned slash = HighestBit(slashes);
+  // Bit 0 is now the "/" itself, which is no ".".
+  const auto dots = static_cast<uint32_t>(ByteMask16(p, '.')) >> slash;
+  return {p + slash, dots == 0 ? nullptr : p + slash + HighestBit(dots)};
+#else
+  const char* const slash = LastByteInTwoWords<uint64_t>(p, 16, '/');
+  if (slash == nullptr) return {nullptr, nullptr};
+  return {slash, LastByteUnder16(slash + 1, static_cast<size_t>(p + 15 - slash), '.')};
+#endif
+}
+
 // The word at p with p[0] in its lowest byte and p[sizeof(Word) - 1] in its
 // highest on every CPU, so that a bit scan from the low end finds the first
 // byte in memory.
