@@ -3,8 +3,9 @@
 // two ends of the text inside white space, each in a few word operations
 // and at most three single bytes, where a byte loop would take a branch a
 // byte. The vector kernels end in these for values shorter than their
-// vectors; the plain kernels use them too. The ends of the text take SSE2's
-// one compare instead where there is one (WhiteSpaceMask16 in simd.h).
+// vectors; the plain kernels use them too. The ends of the text, and a
+// path's last "/" or "." in its last 16 bytes, take SSE2's one compare
+// instead where there is one (WhiteSpaceMask16 and ByteMask16 in simd.h).
 
 #ifndef MULTAB_STRINGS_WORDS_H
 #define MULTAB_STRINGS_WORDS_H
