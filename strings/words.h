@@ -208,6 +208,45 @@ Word LoadLowFirst(const char* p) {
 #endif
 }
 
+// p[0, n), n <= 8, as a word with p[0] in its lowest byte and zeros above
+// p[n - 1]: by one load, two that overlap or at most three single bytes,
+// never past p + n.
+inline uint64_t LoadUpTo8LowFirst(const char* p, size_t n) {
+  if (n >= 8) return LoadLowFirst<uint64_t>(p);
+  if (n >= 4) {
+    const uint64_t head = LoadLowFirst<uint32_t>(p), tail = LoadLowFirst<uint32_t>(p + n - 4);
+    // The two hold the same bytes where they overlap.
+    return head | tail << (8 * (n - 4));
+  }
+  if (n == 0) return 0;
+  const auto byte = [&](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+  return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
+// How many decimal digits the bytes of `w` start with, from its lowest
+// byte, and their value.
+struct LeadingDigits {
+  unsigned count;  // 0 to 8
+  uint32_t value;
+};
+
+inline LeadingDigits LeadingDigitsIn(uint64_t w) {
+  constexpr uint64_t kEach = kEachByte<uint64_t>;
+  // Top bit set in each byte below '0' (the subtraction wraps) or above
+  // '9' (the addition reaches 0x80). A byte's carry or borrow changes only
+  // the bytes above it, so the lowest byte marked is the first non-digit.
+  const uint64_t not_digit = ((w + kEach * 0x46) | (w - kEach * 0x30)) & kEach * 0x80;
+  const unsigned count = not_digit == 0 ? 8 : LowestBit(not_digit) / 8;
+  if (count == 0) return {0, 0};
+  // The digits moved to the top, leading zeros below them; then pairs of
+  // digits, of pairs and of fours summed in place, each by one multiply.
+  uint64_t d = (w << (8 * (8 - count))) & kEach * 0x0f;
+  d = ((d * (10 * 0x100 + 1)) >> 8) & 0x00ff00ff00ff00ff;
+  d = ((d * (100 * 0x10000 + 1)) >> 16) & 0x0000ffff0000ffff;
+  d = (d * (10000 * 0x100000000 + 1)) >> 32;
+  return {count, static_cast<uint32_t>(d)};
+}
+
 // The top bit of each byte of `w` set where the byte is not white space
 // (IsSpace: ' ' and '\t' to '\r'); the other bits are left as they fall.
 // The tests add to the low seven bits of each byte only, so that no carry

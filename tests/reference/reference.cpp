@@ -1,6 +1,8 @@
 #include "reference.h"
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace multab_reference {
 
@@ -77,6 +79,20 @@ std::string SplitPath(const std::string& path, int32_t mode) {
     case 16: return has_dot ? path.substr(dot + 1) : "";
     default: return "";
   }
+}
+
+int32_t Val(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size() && IsSpace(s[i])) ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int64_t magnitude = 0;
+  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) != 0; ++i) {
+    magnitude = std::min(magnitude * 10 + (s[i] - '0'), int64_t{1} << 32);
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(negative ? -magnitude : magnitude,
+                                                  std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace multab_reference

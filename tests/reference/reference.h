@@ -39,6 +39,11 @@ std::string Trim(const std::string& s);
 // extension, any other mode "".
 std::string SplitPath(const std::string& path, int32_t mode);
 
+// The decimal number after the white space (isspace) at the start and a
+// "+" or "-", 0 where there is none; outside int32_t's range, the nearer
+// end of it.
+int32_t Val(const std::string& s);
+
 }  // namespace multab_reference
 
 #endif  // MULTAB_TESTS_REFERENCE_REFERENCE_H
