@@ -143,7 +143,9 @@ Result Resolve(const std::string& name, Target& target) {
     if (!target.file.is_open()) return Result::kFailed;
   }
   if (fstat(Descriptor(target.file), &opened) != 0) return Result::kFailed;
-  if (!SameFile(opened, info)) return Result::kAgain;
+  // A file whose last name was removed since the open would take the text
+  // where no name leads: the save starts over and makes the file anew.
+  if (!SameFile(opened, info) || opened.st_nlink == 0) return Result::kAgain;
   target.exists = true;
   return in_folder && Replaceable(opened) ? Result::kDone : Result::kInPlace;
 }

@@ -878,6 +878,23 @@ bool StoppedAt(pid_t pid, long nr) {
   return static_cast<bool>(in >> at) && at == nr;
 }
 
+// Whether the process `pid` has `path` open for writing.
+bool HoldsForWriting(pid_t pid, const std::string& path) {
+  std::error_code ignored;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  for (const auto& entry : std::filesystem::directory_iterator(proc + "/fd", ignored)) {
+    if (std::filesystem::read_symlink(entry.path(), ignored) != path) continue;
+    std::ifstream info(proc + "/fdinfo/" + entry.path().filename().string());
+    for (std::string field; info >> field;) {
+      int flags = 0;
+      if (field == "flags:" && info >> std::oct >> flags && (flags & O_ACCMODE) == O_WRONLY) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // The lines of a file.
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream in(path);
@@ -887,10 +904,11 @@ std::vector<std::string> Lines(const std::string& path) {
 }
 
 // A name that another program removes while the save looks at it (strace
-// holds the save after its first look at the name, or on its way into the
-// open of the file for writing) does not come back as an empty file: where
-// the save then fails (here at the file size limit) there is no file, and
-// where it works, only the whole text.
+// holds the save after its first look at the name, on its way into the open
+// of the file for writing, or just after it) does not come back as an empty
+// file, nor is the text written into the removed file: where the save then
+// fails (here at the file size limit) there is no file, and where it works,
+// only the whole text.
 TEST_F(SaveFileTest, ANameRemovedWhileASaveLooksAtItComesBackOnlyComplete) {
   const std::string path = Path("removed.txt"), logs = MakeTempDir(), log = logs + "/openat";
   const std::string text(2000, 'n');
@@ -925,6 +943,8 @@ TEST_F(SaveFileTest, ANameRemovedWhileASaveLooksAtItComesBackOnlyComplete) {
        [&](pid_t saver) { return Holds(saver, path); }},
       {"on its way into the open for writing", "inject=openat:delay_enter=1000000:when=" + nth,
        [](pid_t saver) { return StoppedAt(saver, SYS_openat); }},
+      {"just after the open for writing", "inject=openat:delay_exit=1000000:when=" + nth,
+       [&](pid_t saver) { return HoldsForWriting(saver, path); }},
   };
   for (const Hold& hold : holds) {
     if (hold.inject.find("openat:") != std::string::npos && for_writing == opens.end()) {
