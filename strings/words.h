@@ -232,9 +232,10 @@ struct LeadingDigits {
 
 inline LeadingDigits LeadingDigitsIn(uint64_t w) {
   constexpr uint64_t kEach = kEachByte<uint64_t>;
-  // Top bit set in each byte below '0' (the subtraction wraps) or above
-  // '9' (the addition reaches 0x80). A byte's carry or borrow changes only
-  // the bytes above it, so the lowest byte marked is the first non-digit.
+  // Top bit set in each byte that is no digit: below '0' the subtraction
+  // wraps, from ':' to 0xaf the addition reaches 0x80, from 0xb0 up the
+  // subtraction keeps the top bit. A byte's carry or borrow changes only the
+  // bytes above it, so the lowest byte marked is the first non-digit.
   const uint64_t not_digit = ((w + kEach * 0x46) | (w - kEach * 0x30)) & kEach * 0x80;
   const unsigned count = not_digit == 0 ? 8 : LowestBit(not_digit) / 8;
   if (count == 0) return {0, 0};
