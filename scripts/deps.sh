@@ -35,7 +35,7 @@ need_packages() {
 
   if [ "$_apt_updated" -eq 0 ]; then
     echo "Installing missing packages: ${missing[*]}" >&2
-    _as_root apt-get update -q >&2
+    _as_root apt-get -o DPkg::Lock::Timeout=600 update -q >&2
     _apt_updated=1
   fi
   local names=()
@@ -51,7 +51,10 @@ need_packages() {
     fi
     names+=("$choice")
   done
-  _as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+  # Another install running at the same time (a second checkout's test run)
+  # holds dpkg's lock for a while: wait for it rather than fail.
+  _as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 \
+    install -y -q --no-install-recommends \
     "${names[@]}" >&2
 }
 
