@@ -60,6 +60,15 @@ consumer() {  # name, source dir, compiler, cmake options...
 by_flags() {
   if [ "$shared" = yes ]; then LD_LIBRARY_PATH=$libdir "$@"; else "$@"; fi
 }
+# libdir_of PREFIX: the library folder of the install there, wherever
+# CMAKE_INSTALL_LIBDIR put it (lib, lib64, Debian's lib/<triplet>): the one
+# with pkgconfig/multab.pc.
+libdir_of() {
+  local pc
+  pc=$(find "$1" -path '*/pkgconfig/multab.pc' -print -quit)
+  [ -n "$pc" ] || fail "no pkgconfig/multab.pc under $1"
+  dirname "$(dirname "$pc")"
+}
 # installed_program PREFIX: the window program installed there, if any, and
 # the tree moved after install, loads the project's shared libraries from
 # PREFIX itself, by the search path from its own folder (not the build
@@ -69,7 +78,7 @@ installed_program() {
   local program
   program=$(find "$1" -type f -name multab)
   [ -n "$program" ] || return 0
-  if ls "$1"/lib*/libmultab_basic.so >/dev/null 2>&1; then
+  if [ -e "$(libdir_of "$1")/libmultab_basic.so" ]; then
     ldd "$program" >"$work/ldd" || fail "ldd $program failed"
     grep -q "libmultab_media" "$work/ldd" || fail "the shared build's program needs no libmultab_media"
     if grep "libmultab_" "$work/ldd" | grep -vF "=> $1/" >&2; then
@@ -85,9 +94,19 @@ mv "$work/chosen" "$work/prefix"
 prefix=$work/prefix
 media=no
 [ -f "$prefix/include/multab.h" ] || fail "no header in the installed prefix"
-ls "$prefix"/lib*/cmake/multab/multab-media-targets.cmake >/dev/null 2>&1 && media=yes
-pc_path=$(dirname "$(ls "$prefix"/lib*/pkgconfig/multab.pc)")
-libdir=$(dirname "$pc_path")
+libdir=$(libdir_of "$prefix")
+pc_path=$libdir/pkgconfig
+[ -f "$libdir/cmake/multab/multab-media-targets.cmake" ] && media=yes
+# Configured for /usr (as Debian's build is), the .pc files name /usr
+# itself; the programs here take copies that name the prefix they were
+# moved to instead.
+if grep -q '^prefix=/' "$pc_path/multab.pc"; then
+  mkdir "$work/pkgconfig"
+  for pc in "$pc_path"/*.pc; do
+    sed "s|^prefix=.*|prefix=$prefix|" "$pc" >"$work/pkgconfig/${pc##*/}"
+  done
+  pc_path=$work/pkgconfig
+fi
 shared=no
 [ -e "$libdir/libmultab_basic.so" ] && shared=yes
 # Debian's own files belong to the packages, not to a prefix.
@@ -203,7 +222,7 @@ consumer build-tree "$consumers/basic" g++ -Dmultab_DIR="$build"
 
 # Asking for media where it was not built fails, and says why.
 cp -a "$prefix" "$work/no-media"
-rm -f "$work/no-media"/lib*/cmake/multab/multab-media-targets*.cmake
+rm -f "$(libdir_of "$work/no-media")"/cmake/multab/multab-media-targets*.cmake
 if cmake -S "$consumers/media" -B "$work/no-media-build" -DCMAKE_PREFIX_PATH="$work/no-media" \
   >"$work/log" 2>&1; then
   fail "find_package(multab COMPONENTS media) succeeded without multab::media"

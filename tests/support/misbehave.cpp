@@ -65,9 +65,10 @@ void Misbehave(const std::string& bytes, bool sandboxed) {
   } else if (action == "exec") {
     execl("/bin/true", "true", static_cast<char*>(nullptr));
   } else if (action == "write to standard output") {
-    write(STDOUT_FILENO, "x", 1);
+    // What it returns does not matter: the sandbox is to end the process.
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, "x", 1);
   } else if (action == "write to a descriptor not given") {
-    write(multab_media::kDecoderReply + 1, "x", 1);
+    [[maybe_unused]] const ssize_t written = write(multab_media::kDecoderReply + 1, "x", 1);
   } else if (action == "map executable memory") {
     mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   } else if (action == "fork") {
