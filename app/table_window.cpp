@@ -16,6 +16,7 @@
 #include "data_dirs.h"
 #include "multab.h"
 #include "start_up.h"
+#include "table_colors.h"
 #include "table_layout.h"
 #include "table_state.h"
 
@@ -28,11 +29,15 @@ constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_ANYFORMAT | SDL_DOUBLEBUF;
 constexpr char kCaption[] = "SDL Window - Multiplication Table";
 constexpr int kFontPoints = 16;
 
-// Written to the screen as it is, not mapped through its pixel format.
-constexpr Uint32 kBackground = 0x221122;
-constexpr SDL_Color kTextColor = {250, 250, 250, 0};
-constexpr SDL_Color kHeaderColor = {25, 250, 25, 0};
-constexpr SDL_Color kCursorColor = {250, 25, 25, 0};
+// The colours are table_colors.h's. The background is written to the screen
+// as it is, not mapped through its pixel format.
+constexpr SDL_Color SdlColor(uint32_t rgb) {
+  return {static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8 & 0xff),
+          static_cast<Uint8>(rgb & 0xff), 0};
+}
+constexpr SDL_Color kTextColor = SdlColor(kTextRgb);
+constexpr SDL_Color kHeaderColor = SdlColor(kHeaderRgb);
+constexpr SDL_Color kCursorColor = SdlColor(kCursorRgb);
 
 // Without a window system SDL 1.2 falls back to drawing text art on the
 // terminal, and SDL 2 under sdl12-compat to drawing nowhere; a user who

@@ -1,6 +1,7 @@
 // The page test's reader (tests/web/table_reader.js) can't include the
-// program's layout, so it keeps a copy: this checks that the copy agrees
-// with app/table_layout.h and app/table_state.h, value by value.
+// program's headers, so it keeps a copy of its layout and its colours: this
+// checks that the copy agrees with app/table_layout.h, app/table_state.h and
+// app/table_colors.h, value by value.
 
 #include "../app/table_layout.h"
 
@@ -11,32 +12,43 @@
 #include <sstream>
 #include <string>
 
+#include "../app/table_colors.h"
 #include "../app/table_state.h"
 
 namespace {
 
-// The `name: number` entries of the reader's kLayout object.
-std::map<std::string, int> ReaderLayout(const std::string& script) {
-  std::map<std::string, int> layout;
-  const std::string start = "const kLayout = {";
+std::string ReaderScript() {
+  std::ifstream in(MULTAB_SOURCE_DIR "/tests/web/table_reader.js");
+  EXPECT_TRUE(in) << "can't read tests/web/table_reader.js";
+  std::ostringstream script;
+  script << in.rdbuf();
+  return script.str();
+}
+
+// The `name: number` entries of the reader's object `const <object> = {`,
+// each number decimal or 0x hexadecimal.
+std::map<std::string, long> ReaderEntries(const std::string& script, const std::string& object) {
+  std::map<std::string, long> entries;
+  const std::string start = "const " + object + " = {";
   const size_t begin = script.find(start);
   const size_t end = script.find("};", begin);
-  if (begin == std::string::npos || end == std::string::npos) return layout;
-  std::istringstream entries(script.substr(begin + start.size(), end - begin - start.size()));
-  std::string name;
-  int value = 0;
+  if (begin == std::string::npos || end == std::string::npos) return entries;
+  std::istringstream in(script.substr(begin + start.size(), end - begin - start.size()));
+  std::string name, number;
   // Each entry reads as a name ending in ':', then a number and a comma.
-  while (entries >> name >> value) {
+  while (in >> name >> number) {
     if (name.empty() || name.back() != ':') break;
     name.pop_back();
-    layout[name] = value;
-    entries.ignore(1, ',');
+    if (!number.empty() && number.back() == ',') number.pop_back();
+    size_t used = 0;
+    entries[name] = std::stol(number, &used, 0);
+    if (used != number.size()) break;
   }
-  return layout;
+  return entries;
 }
 
 TEST(TableLayout, TheWebReaderHasTheProgramsLayout) {
-  const std::map<std::string, int> program = {
+  const std::map<std::string, long> program = {
       {"windowWidth", kWindowWidth}, {"windowHeight", kWindowHeight},
       {"tableSize", kTableSize},     {"cellX0", kCellX0},
       {"cellDx", kCellDx},           {"cellY0", kCellY0},
@@ -44,11 +56,17 @@ TEST(TableLayout, TheWebReaderHasTheProgramsLayout) {
       {"iconDx", kIconDx},           {"upperIconY", kUpperIconY},
       {"lowerIconY", kLowerIconY},
   };
-  std::ifstream in(MULTAB_SOURCE_DIR "/tests/web/table_reader.js");
-  ASSERT_TRUE(in) << "can't read tests/web/table_reader.js";
-  std::ostringstream script;
-  script << in.rdbuf();
-  EXPECT_EQ(ReaderLayout(script.str()), program);
+  EXPECT_EQ(ReaderEntries(ReaderScript(), "kLayout"), program);
+}
+
+TEST(TableLayout, TheWebReaderHasTheProgramsColors) {
+  const std::map<std::string, long> program = {
+      {"background", kBackground},
+      {"text", kTextRgb},
+      {"header", kHeaderRgb},
+      {"cursor", kCursorRgb},
+  };
+  EXPECT_EQ(ReaderEntries(ReaderScript(), "kColors"), program);
 }
 
 }  // namespace

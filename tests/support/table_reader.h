@@ -8,12 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "../../app/table_colors.h"
 #include "x11.h"
-
-constexpr uint32_t kBackground = 0x221122;
-constexpr uint32_t kTextRgb = 0xfafafa;
-constexpr uint32_t kHeaderRgb = 0x19fa19;
-constexpr uint32_t kCursorRgb = 0xfa1919;
 
 using Cell = std::pair<int, int>;  // (column, row), 1 to 9
 

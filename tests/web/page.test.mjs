@@ -14,7 +14,6 @@ const kHere = path.dirname(fileURLToPath(import.meta.url));
 const kSource = path.resolve(kHere, '../..');
 const kPage = process.env.MULTAB_WEB_PAGE ?? path.join(kSource, 'build/web/page');
 const kCaption = 'SDL Window - Multiplication Table';
-const kBackground = [0x22, 0x11, 0x22, 0xff];
 const kMaxBytes = 200_000;  // everything the page loads
 
 let server;
@@ -141,13 +140,14 @@ test('the page says what it is and shows the window, captioned, in the middle', 
   });
   assert.deepEqual(layout.size, [400, 300, 400, 300]);
   assert.ok(Math.abs(layout.centre - layout.middle) <= 1, JSON.stringify(layout));
-  // 0x221122 wherever nothing is drawn.
+  // The background wherever nothing is drawn.
   const points = [[399, 0], [200, 30], [0, 299], [399, 299], [380, 100]];
   const pixels = await page.evaluate((at) => {
     const context = document.getElementById('canvas').getContext('2d');
     return at.map(([x, y]) => Array.from(context.getImageData(x, y, 1, 1).data));
   }, points);
-  for (const [i, pixel] of pixels.entries()) assert.deepEqual(pixel, kBackground, `at ${points[i]}`);
+  const background = await page.evaluate(() => window.multabReader.background);
+  for (const [i, pixel] of pixels.entries()) assert.deepEqual(pixel, background, `at ${points[i]}`);
   const view = await look(page);
   checkFrame(view);
   assert.equal(view.status, '0 0 0 0');

@@ -5,11 +5,17 @@
 /* global document */
 
 (() => {
-  const kBackground = [0x22, 0x11, 0x22];
+  // The program's colours as app/table_colors.h has them, 0xRRGGBB
+  // (tests/table_layout_test.cpp checks that they agree).
+  const kColors = {
+    background: 0x221122, text: 0xfafafa, header: 0x19fa19, cursor: 0xfa1919,
+  };
+  const rgbOf = (color) => [color >> 16, (color >> 8) & 0xff, color & 0xff];
+  const kBackground = rgbOf(kColors.background);
   const kTextColors = [  // the bit each colour sets in a cell
-    { bit: 1, rgb: [250, 250, 250] },  // ordinary cells and the status line
-    { bit: 2, rgb: [25, 250, 25] },    // headers of the cursor's row and column
-    { bit: 4, rgb: [250, 25, 25] },    // the cursor
+    { bit: 1, rgb: rgbOf(kColors.text) },    // ordinary cells and the status line
+    { bit: 2, rgb: rgbOf(kColors.header) },  // headers of the cursor's row and column
+    { bit: 4, rgb: rgbOf(kColors.cursor) },  // the cursor
   ];
   const kIconRgb = [0xff, 0xc0, 0x00];  // the amber of anim/icon.gif
   const kFont = '16px "multab-test-font"';
@@ -149,6 +155,9 @@
   }
 
   window.multabReader = {
+    // The background's red, green, blue and alpha, as the canvas gives them.
+    background: [...kBackground, 255],
+
     // Loads the project's font under a name of the reader's own and counts
     // the icon's ink, from the files' bytes (base64).
     async setUp(fontBase64, iconBase64) {
