@@ -4,6 +4,11 @@
 
 #include "kernels.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #if MULTAB_AVX2 && defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
 #endif
@@ -90,8 +95,29 @@ const Kernels* Best() {
 const Kernels* active_kernels = kBaseline;
 
 namespace {
-[[maybe_unused]] const bool kChosen = (active_kernels = Best(), true);
+// The set that MULTAB_KERNELS names, read once: so that one machine can run,
+// test and bench each set it has.
+const Kernels* const kNamed = KernelsNamed(std::getenv("MULTAB_KERNELS"));
+[[maybe_unused]] const bool kChosen = (active_kernels = kNamed != nullptr ? kNamed : Best(), true);
 }  // namespace
+
+const Kernels* KernelsNamed(const char* name) {
+  if (name == nullptr || *name == '\0') return nullptr;
+  const std::vector<const Kernels*> runnable = RunnableKernels();
+  std::string names;
+  for (const Kernels* kernels : runnable) {
+    if (std::strcmp(kernels->name, name) == 0) return kernels;
+    names += names.empty() ? kernels->name : std::string(", ") + kernels->name;
+  }
+  std::fprintf(stderr, "MULTAB_KERNELS=%s: this build and CPU run %s; using %s\n", name,
+               names.c_str(), Best()->name);
+  return nullptr;
+}
+
+std::vector<const Kernels*> TestedKernels() {
+  if (kNamed != nullptr) return {kNamed};
+  return RunnableKernels();
+}
 
 std::vector<const Kernels*> RunnableKernels() {
   std::vector<const Kernels*> runnable = {&kPlain};

@@ -1,7 +1,8 @@
 // The fast paths of the string functions as kernels: for each job one
 // function type and one function per instruction set, all with the same
-// results. kernels.cpp picks the best set that the running CPU has, once;
-// the tests and fuzz targets run every set that it can run.
+// results. kernels.cpp picks the best set that the running CPU has, once,
+// or the one that MULTAB_KERNELS names; the tests and fuzz targets run
+// every set that it can run, or that one.
 //   plain  portable C++ (search_plain.cpp, case_plain.cpp, reverse_plain.cpp,
 //          last_byte_plain.cpp); the vector kernels end in it or in the
 //          word steps of words.h for their last bytes
@@ -68,22 +69,33 @@ struct Kernels {
 };
 
 // The set in use: the baseline of the build until start-up has asked the
-// CPU, then the best it runs.
+// CPU, then the best it runs or the one MULTAB_KERNELS names.
 extern const Kernels* active_kernels;
 
-// Every set that this build has and the running CPU can run, plain first.
+// Every set that this build has and the running CPU can run, plain first,
+// the best last.
 std::vector<const Kernels*> RunnableKernels();
+
+// The one of RunnableKernels() called `name`, or null for a null or empty
+// name. Any other name is told on stderr, with the sets there are, and gets
+// null: the caller uses the best. Start-up uses the set that the environment
+// variable MULTAB_KERNELS names, else the best.
+const Kernels* KernelsNamed(const char* name);
+
+// The sets that the tests and fuzz targets run: the one MULTAB_KERNELS
+// named, alone, else every one of RunnableKernels().
+std::vector<const Kernels*> TestedKernels();
 
 // Switches to `kernels`, one of RunnableKernels(); for the tests, which
 // run each in turn. Not safe while another thread calls a string function.
 void UseKernels(const Kernels& kernels);
 
-// Runs `check(kernels)` with each of RunnableKernels() in use in turn, then
+// Runs `check(kernels)` with each of TestedKernels() in use in turn, then
 // puts back the set that was in use; for the tests and fuzz targets.
 template <typename Check>
 void WithEachKernel(Check check) {
   const Kernels* const in_use = active_kernels;
-  for (const Kernels* kernels : RunnableKernels()) {
+  for (const Kernels* kernels : TestedKernels()) {
     UseKernels(*kernels);
     check(*kernels);
   }

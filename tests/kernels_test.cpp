@@ -7,9 +7,12 @@
 #include "kernels.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <string_view>
@@ -18,6 +21,8 @@
 
 #include "multab.h"
 #include "reference.h"
+#include "support/capture.h"
+#include "support/process.h"
 
 namespace {
 
@@ -44,14 +49,78 @@ std::string Random(std::mt19937& random, size_t n, const std::string& alphabet) 
   return s;
 }
 
-TEST(Kernels, TheBestThatTheMachineRunsIsInUse) {
+TEST(Kernels, PlainAndTheBaselineAreRunnable) {
   const std::vector<const Kernels*> runnable = multab_strings::RunnableKernels();
   ASSERT_FALSE(runnable.empty());
   EXPECT_STREQ(runnable.front()->name, "plain");
-  EXPECT_EQ(multab_strings::active_kernels, runnable.back());
 #if MULTAB_SSE2
   EXPECT_STREQ(runnable[1]->name, "sse2");
 #endif
+}
+
+// What KernelsNamed(name) returns, and what it writes to stderr meanwhile.
+std::pair<const Kernels*, std::string> Named(const char* name) {
+  const std::string dir = MakeTempDir();
+  const Kernels* named = nullptr;
+  std::string told = CaptureOutput(STDERR_FILENO, dir + "/stderr.txt",
+                                   [&] { named = multab_strings::KernelsNamed(name); });
+  RemoveTree(dir);
+  return {named, told};
+}
+
+TEST(KernelChoice, EachSetByItsName) {
+  for (const Kernels* kernels : multab_strings::RunnableKernels()) {
+    EXPECT_EQ(Named(kernels->name), std::make_pair(kernels, std::string())) << kernels->name;
+  }
+  EXPECT_EQ(Named(nullptr), std::make_pair(static_cast<const Kernels*>(nullptr), std::string()));
+  EXPECT_EQ(Named(""), std::make_pair(static_cast<const Kernels*>(nullptr), std::string()));
+}
+
+// A name that is no set, or one that this build or CPU lacks, is told in
+// one line with the sets there are, and gets none. Windows' standard error
+// is a text stream, which ends a line in CR LF.
+TEST(KernelChoice, AnotherNameIsToldAndGetsNone) {
+#if defined(_WIN32)
+  const std::string line_end = "\r\n";
+#else
+  const std::string line_end = "\n";
+#endif
+  const std::vector<const Kernels*> runnable = multab_strings::RunnableKernels();
+  std::string sets;
+  std::vector<std::string> names = {"AVX2", "sse", " plain", "avx2 ", "best", "avx2", "avx512"};
+  for (const Kernels* kernels : runnable) {
+    sets += (sets.empty() ? "" : ", ") + std::string(kernels->name);
+    names.erase(std::remove(names.begin(), names.end(), kernels->name), names.end());
+  }
+  for (const std::string& name : names) {
+    EXPECT_EQ(Named(name.c_str()),
+              std::make_pair(static_cast<const Kernels*>(nullptr),
+                             "MULTAB_KERNELS=" + name + ": this build and CPU run " + sets +
+                                 "; using " + runnable.back()->name + line_end));
+  }
+}
+
+// Run with MULTAB_KERNELS set to each name by ctest: the set it names where
+// it is runnable, alone in the tests, else the best and every set.
+TEST(KernelChoice, TheEnvironmentsSetIsInUse) {
+  const std::vector<const Kernels*> runnable = multab_strings::RunnableKernels();
+  const char* const name = std::getenv("MULTAB_KERNELS");
+  const auto named = std::find_if(runnable.begin(), runnable.end(), [&](const Kernels* k) {
+    return name != nullptr && std::strcmp(k->name, name) == 0;
+  });
+  if (named != runnable.end()) {
+    EXPECT_EQ(multab_strings::active_kernels, *named);
+    EXPECT_EQ(multab_strings::TestedKernels(), std::vector<const Kernels*>{*named});
+  } else {
+    EXPECT_EQ(multab_strings::active_kernels, runnable.back());
+    EXPECT_EQ(multab_strings::TestedKernels(), runnable);
+  }
+  std::vector<const Kernels*> seen;
+  WithEachKernel([&](const Kernels& kernels) {
+    EXPECT_EQ(multab_strings::active_kernels, &kernels);
+    seen.push_back(&kernels);
+  });
+  EXPECT_EQ(seen, multab_strings::TestedKernels());
 }
 
 TEST(Kernels, InstrAgreesWithTheReference) {
