@@ -79,6 +79,27 @@ TEST(Errors, ResultsTooLarge) {
   for (const ErrorCase& c : cases) ExpectError(c);
 }
 
+// Results one byte past the longest string, PTRDIFF_MAX bytes: ENC$'s two
+// bytes around a text of PTRDIFF_MAX - 1, and the "/" that SPLITPATH$ puts
+// before a path without one. Only a 32-bit address space holds an input that
+// long; a 64-bit one holds none, and no test may guess at a size below it
+// that std::string refuses, which differs between standard modes.
+TEST(Errors, ResultsOnePastTheLongestString) {
+  if (sizeof(size_t) >= 8) GTEST_SKIP() << "no input of PTRDIFF_MAX bytes fits the address space";
+  const MappedZeros huge(static_cast<size_t>(PTRDIFF_MAX));
+  if (!huge.ok()) {
+    GTEST_SKIP() << "cannot map " << PTRDIFF_MAX << " bytes of address space: " << huge.error();
+  }
+  const std::string_view longest = huge.view();
+  const ErrorCase cases[] = {
+      {[&] { ENC$(longest.substr(1), '(', ')'); }, Kind::kLengthError,
+       "ENC$: result too long for a string"},
+      {[&] { SPLITPATH$(longest, SPLITPATH_DIRECTORY_AND_NAME); }, Kind::kLengthError,
+       "SPLITPATH$: result too long for a string"},
+  };
+  for (const ErrorCase& c : cases) ExpectError(c);
+}
+
 // A replacement of 2^40 bytes (2^30 where size_t has 32 bits), mapped but
 // never read: 2^24 (4) one-byte matches make the result 2^64 (2^32) bytes,
 // which wraps to 0 in size_t, and the result that follows past that is still
