@@ -12,9 +12,12 @@
 namespace multab_internal {
 
 // The largest size a result may have: the distance between its ends must
-// fit in a ptrdiff_t. (std::string's own max_size differs between standard
-// modes of the same library; it may refuse a size below this one, also with
-// std::length_error.)
+// fit in a ptrdiff_t. std::string may refuse a smaller one, also with
+// std::length_error: its max_size() is not the same in the C++23 mode that
+// the library is compiled in and the C++17 mode of the tests (Debian 12's
+// libstdc++ gives 2^63 - 1 and 2^62 - 1 on x86_64, 2^31 - 1 and 2^30 - 1 on
+// i686), so no test may predict the library's max_size(). A test of a
+// result too long for a string asks for more than this size.
 constexpr size_t MaxStringSize() { return static_cast<size_t>(PTRDIFF_MAX); }
 
 // a + b, or std::length_error, as std::string throws, when a string cannot
