@@ -3,15 +3,18 @@
 // numbers, paths of 20-80 bytes. Each row makes one call on each of a window
 // of 2048 inputs, which stays in L2, so that a row's time over 2048 is the
 // time of one call. Each job has the library's row ("multab") and the rows of
-// std::, libc, Abseil and Boost doing the same job on the same inputs; before
-// anything is timed, every peer's results are checked against the library's.
-// bench/short_values_ratios.py turns the timings into ratios.
+// std::, libc, Abseil, Boost and StringZilla (its copy for this machine and
+// its AVX2 copy) doing the same job on the same inputs; before anything is
+// timed, every peer's results are checked against the library's. The kernel
+// set in use (MULTAB_KERNELS) and the StringZilla copies are in the output's
+// context. bench/short_values_ratios.py turns the timings into ratios.
 //
 // The inputs come from a seeded generator, the same on every run.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +26,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kernels.h"
 #include "multab.h"
+#include "stringzilla_peer.h"
 
 #if MULTAB_BENCH_ABSL
 #include <absl/strings/ascii.h>
@@ -261,6 +266,7 @@ struct Slice {
 // A result as text, for the check that every row of a job agrees.
 std::string AsText(const std::string& s) { return s; }
 std::string AsText(int64_t n) { return std::to_string(n); }
+std::string AsText(const StringZillaString& s) { return std::string(s.view()); }
 
 // The results of each row, by job, until they are checked.
 std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>>& Results() {
@@ -346,6 +352,14 @@ void RegisterInstr() {
         return Position(absl::string_view(s.text).find(absl::string_view(s.needle)));
       });
 #endif
+      for (const StringZillaPeer* sz : StringZillas()) {
+        Row(job, sz->name, in, [sz](const Search& s) {
+          return Position(s.text, s.needle.size() == 1
+                                      ? sz->find_byte(s.text.data(), s.text.size(), s.needle[0])
+                                      : sz->find(s.text.data(), s.text.size(), s.needle.data(),
+                                                 s.needle.size()));
+        });
+      }
 #if MULTAB_BENCH_BOOST
       Row(job, "boost_find_first", in, [](const Search& s) {
         const auto hit = boost::algorithm::find_first(s.text, s.needle);
@@ -363,30 +377,73 @@ void RegisterInstr() {
   }
 }
 
-// The plain std:: replace-all: the pieces between matches and the
-// replacements appended to a new string.
+// The plain replace-all: the pieces between matches and the replacements
+// appended to a new string; `find(text, from, search)` is the next match at
+// or after `from`, or npos.
+template <typename Find>
 std::string FindLoopReplace(const std::string& text, const std::string& search,
-                            const std::string& replacement) {
+                            const std::string& replacement, Find find) {
   std::string out;
   out.reserve(text.size());
   size_t from = 0;
-  for (size_t at; (at = text.find(search, from)) != std::string::npos; from = at + search.size()) {
+  for (size_t at; (at = find(text, from, search)) != std::string::npos; from = at + search.size()) {
     out.append(text, from, at - from).append(replacement);
   }
   return out.append(text, from, std::string::npos);
+}
+
+size_t StdFind(const std::string& text, size_t from, const std::string& search) {
+  return text.find(search, from);
+}
+
+using ByteTable = std::array<char, 256>;
+
+// The table that maps `from` to `to` and every other byte to itself.
+ByteTable Replacing(char from, char to) {
+  ByteTable table;
+  for (int b = 0; b < 256; ++b) table[static_cast<size_t>(b)] = static_cast<char>(b);
+  table[static_cast<unsigned char>(from)] = to;
+  return table;
+}
+
+// The table that flips the case of 'from'..'from + 25'.
+ByteTable Flipping(char from) {
+  ByteTable table = Replacing(0, 0);
+  for (int k = 0; k < 26; ++k) table[static_cast<unsigned char>(from + k)] ^= 0x20;
+  return table;
+}
+
+// StringZilla's byte-table lookup of a value into a new string.
+std::string Lookup(const StringZillaPeer& sz, const std::string& s, const ByteTable& table) {
+  std::string out(s.size(), '\0');
+  sz.lookup(out.data(), s.data(), s.size(), table.data());
+  return out;
 }
 
 void RegisterReplace(const std::string& job, const std::vector<Replace>* in) {
   Row(job, "multab", in,
       [](const Replace& r) { return REPLACE$(r.text, r.search, r.replacement); });
   Row(job, "std_find_loop", in,
-      [](const Replace& r) { return FindLoopReplace(r.text, r.search, r.replacement); });
-  if (in->front().search.size() == 1 && in->front().replacement.size() == 1) {
+      [](const Replace& r) { return FindLoopReplace(r.text, r.search, r.replacement, StdFind); });
+  const bool byte_by_byte = in->front().search.size() == 1 && in->front().replacement.size() == 1;
+  if (byte_by_byte) {
     Row(job, "std_replace", in, [](const Replace& r) {
       std::string out = r.text;
       std::replace(out.begin(), out.end(), r.search[0], r.replacement[0]);
       return out;
     });
+  }
+  // StringZilla's replace_all, on a string of its own made from the text;
+  // a byte by a byte is its byte table's lookup.
+  // (which finds a byte's every match in turn, six times slower here).
+  for (const StringZillaPeer* sz : StringZillas()) {
+    if (byte_by_byte) {
+      const ByteTable table = Replacing(in->front().search[0], in->front().replacement[0]);
+      Row(job, sz->name, in, [sz, table](const Replace& r) { return Lookup(*sz, r.text, table); });
+      continue;
+    }
+    Row(job, sz->name, in,
+        [sz](const Replace& r) { return StringZillaString(*sz, r.text, r.search, r.replacement); });
   }
 #if MULTAB_BENCH_ABSL
   Row(job, "absl", in, [](const Replace& r) {
@@ -404,6 +461,9 @@ void RegisterReplaces() {
   std::vector<Replace> commas;
   for (const std::string& line : Lines()) commas.push_back({line, ",", ";"});
   RegisterReplace("replace_byte", Keep(commas));
+  std::vector<Replace> the;
+  for (const std::string& line : Lines()) the.push_back({line, "the", "THE"});
+  RegisterReplace("replace_the", Keep(the));
   RegisterReplace("replace_word_equal", Keep(WordReplaces(0)));
   RegisterReplace("replace_word_longer", Keep(WordReplaces(1)));
   RegisterReplace("replace_word_shorter", Keep(WordReplaces(-1)));
@@ -479,6 +539,14 @@ void RegisterSplitPath() {
       Row(job, "floor_copy", Keep(std::move(cuts)),
           [](const Cut& c) { return std::string(c.path->data() + c.from, c.size); });
     }
+    for (const StringZillaPeer* sz : StringZillas()) {
+      Row(job, sz->name, paths, [sz, mode = mode](const std::string& p) {
+        return SplitPath(p, mode, [sz](std::string_view s, char c) {
+          const char* hit = sz->rfind_byte(s.data(), s.size(), c);
+          return hit == nullptr ? std::string_view::npos : static_cast<size_t>(hit - s.data());
+        });
+      });
+    }
 #if MULTAB_BENCH_ABSL
     Row(job, "absl_rfind", paths, [mode = mode](const std::string& p) {
       return SplitPath(p, mode, [](std::string_view s, char c) {
@@ -551,6 +619,10 @@ void RegisterFields() {
       });
       return out;
     });
+    for (const StringZillaPeer* sz : StringZillas()) {
+      Row(job, sz->name, fields,
+          [sz, table = Flipping(from)](const std::string& s) { return Lookup(*sz, s, table); });
+    }
 #if MULTAB_BENCH_ABSL
     Row(job, "absl", fields, [upper](const std::string& s) {
       return upper ? absl::AsciiStrToUpper(s) : absl::AsciiStrToLower(s);
@@ -594,6 +666,13 @@ void RegisterFields() {
     if (begin == std::string::npos) return std::string();
     return s.substr(begin, s.find_last_not_of(kBlanks) + 1 - begin);
   });
+  for (const StringZillaPeer* sz : StringZillas()) {
+    Row("ltrim", sz->name, fields,
+        [sz](const std::string& s) { return std::string(sz->lstrip(s)); });
+    Row("rtrim", sz->name, fields,
+        [sz](const std::string& s) { return std::string(sz->rstrip(s)); });
+    Row("trim", sz->name, fields, [sz](const std::string& s) { return std::string(sz->strip(s)); });
+  }
 #if MULTAB_BENCH_ABSL
   Row("ltrim", "absl", fields,
       [](const std::string& s) { return std::string(absl::StripLeadingAsciiWhitespace(s)); });
@@ -625,6 +704,10 @@ void RegisterFields() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchmark::AddCustomContext("kernels", multab_strings::active_kernels->name);
+  benchmark::AddCustomContext("stringzilla", StringZillaCopies());
+  if (StringZillas().empty())
+    std::fprintf(stderr, "StringZilla: %s\n", StringZillaCopies().c_str());
   RegisterInstr();
   RegisterReplaces();
   RegisterSplitPath();
