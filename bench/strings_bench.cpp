@@ -1,6 +1,8 @@
 // The string library side by side with its limits (a memcpy or memchr of the
 // same bytes), the plain loops that the tests check it against
-// (tests/reference/), and peer libraries where they are installed.
+// (tests/reference/), and peer libraries where they are installed (Abseil,
+// Boost) or fetched (StringZilla, a copy for this machine and its AVX2 copy).
+// The kernel set in use (MULTAB_KERNELS) is in the output's context.
 // bench/strings_ratios.py turns the timings into the ratios that docs/performance.md
 // quotes.
 
@@ -8,6 +10,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -15,9 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "kernels.h"
 #include "multab.h"
 #include "reference.h"
 #include "string_workloads.h"
+#include "stringzilla_peer.h"
 
 #if MULTAB_BENCH_ABSL
 #include <absl/strings/ascii.h>
@@ -126,6 +132,17 @@ void RegisterReplace() {
     Row("replace/boost" + base, w.text->size(),
         [&w] { return boost::algorithm::replace_all_copy(*w.text, w.search, w.replacement); });
 #endif
+    // replace_all on a string of its own made from the caller's.
+    for (const StringZillaPeer* sz : StringZillas()) {
+      benchmark::RegisterBenchmark(
+          ("replace/" + std::string(sz->name) + base).c_str(), [&w, sz](benchmark::State& s) {
+            for (auto _ : s) {
+              StringZillaString r(*sz, *w.text, w.search, w.replacement);
+              benchmark::DoNotOptimize(r.view().data());
+            }
+            s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * w.text->size()));
+          });
+    }
   }
 }
 
@@ -157,6 +174,13 @@ void RegisterInstr() {
                     std::boyer_moore_searcher(needle.begin(), needle.end())) -
         haystack.begin());
   });
+  for (const StringZillaPeer* sz : StringZillas()) {
+    Row("instr/" + std::string(sz->name) + "/a63b", haystack.size(),
+        [sz] { return sz->find(haystack.data(), haystack.size(), needle.data(), needle.size()); });
+    Row("instr/" + std::string(sz->name) + "/needle43", kEnglishSize, [sz] {
+      return sz->find(English().data(), English().size(), needle43.data(), needle43.size());
+    });
+  }
   reg("instr/std_boyer_moore_horspool/a63b", [] {
     return static_cast<size_t>(
         std::search(haystack.begin(), haystack.end(),
@@ -173,6 +197,13 @@ void RegisterAbsent() {
   Row("instr/std_find/absent19", kEnglishSize, [] { return English().find(kAbsent19); });
   // One byte that the text does not hold, the limit's own search.
   Row("instr/multab/absent1", kEnglishSize, [] { return INSTR(English(), "\x01", 0); });
+  for (const StringZillaPeer* sz : StringZillas()) {
+    Row("instr/" + std::string(sz->name) + "/absent19", kEnglishSize, [sz] {
+      return sz->find(English().data(), English().size(), kAbsent19.data(), kAbsent19.size());
+    });
+    Row("instr/" + std::string(sz->name) + "/absent1", kEnglishSize,
+        [sz] { return sz->find_byte(English().data(), English().size(), '\x01'); });
+  }
 }
 
 // MID$(s, i, 1) over every byte, as a BASIC-style loop walks a string,
@@ -254,6 +285,20 @@ void RegisterCase() {
   reg("case/absl/lower", [](const std::string& t) { return absl::AsciiStrToLower(t); });
 #endif
   reg("case/literal/upper", [](const std::string& t) { return multab_reference::Upper(t); });
+  // StringZilla's byte-table lookup into a new string.
+  for (const StringZillaPeer* sz : StringZillas()) {
+    for (const auto& [name, from] : {std::pair{"upper", 'a'}, {"lower", 'A'}}) {
+      std::array<char, 256> table;
+      for (size_t b = 0; b < 256; ++b) {
+        table[b] = static_cast<char>(b - static_cast<unsigned char>(from) < 26 ? b ^ 0x20 : b);
+      }
+      Row("case/" + std::string(sz->name) + "/" + name, kEnglishSize, [sz, table] {
+        std::string out(English().size(), '\0');
+        sz->lookup(out.data(), English().data(), English().size(), table.data());
+        return out;
+      });
+    }
+  }
 }
 
 void RegisterTrim() {
@@ -264,6 +309,14 @@ void RegisterTrim() {
   reg("trim/multab/left", [](const std::string& t) { return LTRIM$(t); });
   reg("trim/multab/right", [](const std::string& t) { return RTRIM$(t); });
   reg("trim/multab/both", [](const std::string& t) { return TRIM$(t); });
+  for (const StringZillaPeer* sz : StringZillas()) {
+    Row("trim/" + std::string(sz->name) + "/left", padded.size(),
+        [sz] { return std::string(sz->lstrip(padded)); });
+    Row("trim/" + std::string(sz->name) + "/right", padded.size(),
+        [sz] { return std::string(sz->rstrip(padded)); });
+    Row("trim/" + std::string(sz->name) + "/both", padded.size(),
+        [sz] { return std::string(sz->strip(padded)); });
+  }
 
   // A million short values, most with white space at one end or both.
   static const std::vector<std::string> shorts = [] {
@@ -320,6 +373,10 @@ int main(int argc, char** argv) {
   English();
   AllA();
   Sparse();
+  benchmark::AddCustomContext("kernels", multab_strings::active_kernels->name);
+  benchmark::AddCustomContext("stringzilla", StringZillaCopies());
+  if (StringZillas().empty())
+    std::fprintf(stderr, "StringZilla: %s\n", StringZillaCopies().c_str());
   // --dump DIR writes the workloads for peers in other languages and stops.
   if (argc == 3 && std::string(argv[1]) == "--dump") {
     std::string dir = argv[2];

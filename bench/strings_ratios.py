@@ -1,7 +1,8 @@
 """Runs strings_bench and cpython_peers.py side by side and prints, for each
-target, the measured ratio, from a run of the row beside its limit alone;
-with --svg FILE it also draws the chart in docs/performance.md from the full
-run's results.
+target, the measured ratio, from a run of the row beside its limit alone,
+and each row's time over each StringZilla copy's, from a run of the two
+alone; with --svg FILE it also draws the chart in docs/performance.md from
+the full run's results. The kernel set in use comes first.
 
 Usage: strings_ratios.py BENCH_BINARY [--svg FILE]"""
 import json
@@ -25,7 +26,10 @@ out = subprocess.run(
      "--benchmark_report_aggregates_only=true"],
     check=True, capture_output=True, text=True).stdout
 times = {}
-for b in json.loads(out)["benchmarks"]:
+results = json.loads(out)
+print(f"kernel set: {results['context'].get('kernels', '?')}; "
+      f"StringZilla: {results['context'].get('stringzilla', '?')}")
+for b in results["benchmarks"]:
     if b.get("aggregate_name") == "median":
         seconds = b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[b["time_unit"]]
         times[b["run_name"]] = seconds
@@ -96,7 +100,9 @@ def time_ratio_row(label, numerator, denominator, target):
 
 
 REPLACE_WORKLOADS = ["equal", "dense_growing", "shrinking", "sparse_growing", "no_match"]
-REPLACE_PEERS = ["literal", "absl", "boost", "cpython"]
+STRINGZILLAS = sorted({name.split("/")[1] for name in times
+                       if name.split("/")[1].startswith("stringzilla_")}, reverse=True)
+REPLACE_PEERS = ["literal", "absl", "boost", "cpython"] + STRINGZILLAS
 
 line("REPLACE$ (text moved in; 'caller' rows pass the caller's string), MB/s of input:")
 for w in REPLACE_WORKLOADS:
@@ -110,12 +116,15 @@ if mbps("replace/multab_copy/sparse_growing") and mbps("replace/absl/sparse_grow
          "   target >= 1.2")
 
 line("INSTR on the caller's strings:")
-speed_row("43-byte needle 4 KiB from the end", "instr/multab/needle43", ["instr/literal/needle43"])
+speed_row("43-byte needle 4 KiB from the end", "instr/multab/needle43",
+          ["instr/literal/needle43"] + [f"instr/{p}/needle43" for p in STRINGZILLAS])
 speed_row("a x63 b at the end of all-a", "instr/multab/a63b",
           [f"instr/{p}/a63b" for p in ["literal", "memmem", "std_default_searcher",
-                                       "std_boyer_moore", "std_boyer_moore_horspool", "cpython"]])
+                                       "std_boyer_moore", "std_boyer_moore_horspool", "cpython"]
+           + STRINGZILLAS])
 speed_row("absent 19-byte needle, 32 MiB", "instr/multab/absent19",
-          ["instr/memmem/absent19", "instr/std_find/absent19"], ">= 1 (memmem)")
+          ["instr/memmem/absent19", "instr/std_find/absent19"]
+          + [f"instr/{p}/absent19" for p in STRINGZILLAS], ">= 1 (memmem)")
 
 # Every row that has a limit: its time over the limit's (lower is better),
 # with the target where it has one. "moved" rows pass the text with
@@ -174,6 +183,29 @@ for label, name, limit in PEER_LIMIT_ROWS:
     ratio = over_limit(name, limit)
     if ratio is not None:
         line(f"  {label:<34} {ratio:5.2f}x   (peer)")
+# Each row against each StringZilla copy doing the same job: the library's
+# time over the copy's, the two run by themselves side by side.
+STRINGZILLA_ROWS = [
+    ("INSTR, 19-byte needle absent", "instr/multab/absent19", "instr/{}/absent19"),
+    ("INSTR, 43-byte needle near the end", "instr/multab/needle43", "instr/{}/needle43"),
+    ("INSTR, a x63 b in all-a", "instr/multab/a63b", "instr/{}/a63b"),
+    ("INSTR, one absent byte", "instr/multab/absent1", "instr/{}/absent1"),
+] + [(f"REPLACE$ {w.replace('_', ' ')}", f"replace/multab_copy/{w}", "replace/{}/" + w)
+     for w in REPLACE_WORKLOADS] + [
+    ("UCASE$", "case/multab/upper", "case/{}/upper"),
+    ("LCASE$", "case/multab/lower", "case/{}/lower"),
+    ("LTRIM$", "trim/multab/left", "trim/{}/left"),
+    ("RTRIM$", "trim/multab/right", "trim/{}/right"),
+    ("TRIM$", "trim/multab/both", "trim/{}/both"),
+]
+if STRINGZILLAS:
+    line("Time over StringZilla's, on the caller's string (" + ", ".join(STRINGZILLAS) + "):")
+    for label, name, peer in STRINGZILLA_ROWS:
+        ratios = [paired(name, peer.format(p)) for p in STRINGZILLAS]
+        line(f"  {label:<34} " + "  ".join(f"{r:5.2f}x" for r in ratios if r is not None))
+else:
+    line("No StringZilla rows: " + results["context"].get("stringzilla", "not built in"))
+
 line("A million short values:")
 speed_row("TRIM$ vs StripAsciiWhitespace+copy", "trim_short/multab/both",
           ["trim_short/absl/both", "trim_short/boost/both"])
@@ -206,24 +238,31 @@ for title, limit, w in CHART:
     chart.append((title, limit, rows))
 chart += [
     ("INSTR, 43-byte needle near the end", "limit/memchr/english",
-     [("multab", "instr/multab/needle43"), ("std::string::find, by value", "instr/literal/needle43")]),
-    ("INSTR, one absent byte", "limit/memchr/english", [("multab", "instr/multab/absent1")]),
+     [("multab", "instr/multab/needle43"), ("std::string::find, by value", "instr/literal/needle43")]
+     + [(p, f"instr/{p}/needle43") for p in STRINGZILLAS]),
+    ("INSTR, one absent byte", "limit/memchr/english",
+     [("multab", "instr/multab/absent1")] + [(p, f"instr/{p}/absent1") for p in STRINGZILLAS]),
     ("INSTR, absent 19-byte needle", "limit/memchr/english",
      [("multab", "instr/multab/absent19"), ("memmem", "instr/memmem/absent19"),
-      ("std::string::find", "instr/std_find/absent19")]),
+      ("std::string::find", "instr/std_find/absent19")]
+     + [(p, f"instr/{p}/absent19") for p in STRINGZILLAS]),
     ("INSTR, «a»×63 «b» in all-«a»", "limit/memchr/all_a",
      [("multab", "instr/multab/a63b")] +
      [(p, f"instr/{p}/a63b") for p in ["memmem", "std_boyer_moore", "std_boyer_moore_horspool",
-                                       "std_default_searcher", "cpython", "literal"]]),
+                                       "std_default_searcher", "cpython", "literal"]
+      + STRINGZILLAS]),
     ("UCASE$", "limit/copy/english",
      [("multab", "case/multab/upper"), ("absl", "case/absl/upper"),
-      ("cpython", "case/cpython/upper"), ("toupper loop", "case/literal/upper")]),
+      ("cpython", "case/cpython/upper"), ("toupper loop", "case/literal/upper")]
+     + [(p, f"case/{p}/upper") for p in STRINGZILLAS]),
     ("LCASE$", "limit/copy/english",
-     [("multab", "case/multab/lower"), ("absl", "case/absl/lower")]),
+     [("multab", "case/multab/lower"), ("absl", "case/absl/lower")]
+     + [(p, f"case/{p}/lower") for p in STRINGZILLAS]),
     ("MCASE$", "limit/copy/english",
      [("multab", "case/multab/mixed"), ("cpython title", "case/cpython/mixed")]),
     ("TRIM$, 32 MiB", "limit/copy/english",
-     [("multab", "trim/multab/both"), ("absl", "trim/absl/both"), ("boost", "trim/boost/both")]),
+     [("multab", "trim/multab/both"), ("absl", "trim/absl/both"), ("boost", "trim/boost/both")]
+     + [(p, f"trim/{p}/both") for p in STRINGZILLAS]),
     ("REVERSE$", "limit/copy/english",
      [("multab", "reverse/multab/english"), ("reversed iterators", "reverse/literal/english")]),
     ("ENC$", "limit/copy/english",
