@@ -5,7 +5,11 @@
 // machine. Prints each row's new time over the old one: the median of the
 // ratios of pairs of calls made one right after the other, in an order that
 // a coin picks for each pair, with the quartiles of those ratios.
-//   strings_side_by_side OLD.so NEW.so [--runs N] [--seconds S] [ROW_REGEX]
+// --old-kernels and --new-kernels load each library with MULTAB_KERNELS set
+// to a kernel set's name, so that two sets of one build can meet (give the
+// same library under two file names: one file is loaded once).
+//   strings_side_by_side OLD.so NEW.so [--old-kernels SET] [--new-kernels SET]
+//                        [--runs N] [--seconds S] [ROW_REGEX]
 // bench/strings_side_by_side.sh builds the two libraries from their trees.
 
 #include <dlfcn.h>
@@ -65,13 +69,25 @@ void* Symbol(void* handle, const char* path, const char* name) {
 }
 
 // RTLD_LOCAL keeps each library's symbols to itself: neither binds to the
-// other's.
-Library Open(const char* path) {
+// other's. A library picks its kernel set as it is loaded, from
+// MULTAB_KERNELS: `kernels`, or its best where that is empty.
+Library Open(const char* path, const std::string& kernels) {
+  if (kernels.empty()) {
+    unsetenv("MULTAB_KERNELS");
+  } else {
+    setenv("MULTAB_KERNELS", kernels.c_str(), 1);
+  }
   void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     std::fprintf(stderr, "Couldn't load %s: %s\n", path, dlerror());
     std::exit(2);
   }
+  static void* first = nullptr;
+  if (handle == first) {
+    std::fprintf(stderr, "%s is loaded already: give the second library another file name\n", path);
+    std::exit(2);
+  }
+  first = handle;
   auto get = [&](const char* name) { return Symbol(handle, path, name); };
   constexpr const char* kString = "NSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE";
   auto of_text = [&](const char* name) {
@@ -228,9 +244,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   int runs = 3;
   double seconds = 1.0;
+  std::string old_kernels, new_kernels;
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--runs" && i + 1 < args.size()) {
+    if (args[i] == "--old-kernels" && i + 1 < args.size()) {
+      old_kernels = args[++i];
+    } else if (args[i] == "--new-kernels" && i + 1 < args.size()) {
+      new_kernels = args[++i];
+    } else if (args[i] == "--runs" && i + 1 < args.size()) {
       runs = std::atoi(args[++i].c_str());
     } else if (args[i] == "--seconds" && i + 1 < args.size()) {
       seconds = std::atof(args[++i].c_str());
@@ -240,13 +261,24 @@ int main(int argc, char** argv) {
   }
   if (rest.size() < 2 || rest.size() > 3 || runs < 1) {
     std::fprintf(stderr,
-                 "usage: %s OLD.so NEW.so [--runs N] [--seconds S] [ROW_REGEX]\n"
+                 "usage: %s OLD.so NEW.so [--old-kernels SET] [--new-kernels SET] [--runs N]\n"
+                 "       [--seconds S] [ROW_REGEX]\n"
                  "Prints each row's time with NEW over its time with OLD.\n",
                  argv[0]);
     return 2;
   }
-  const Library old_lib = Open(rest[0].c_str());
-  const Library new_lib = Open(rest[1].c_str());
+  // The sets that each library is asked for, MULTAB_KERNELS's where no
+  // option names one; a library that can't run its set says so on stderr
+  // as it is loaded, and uses its best.
+  const char* const in_environment = std::getenv("MULTAB_KERNELS");
+  const std::string asked = in_environment == nullptr ? "" : in_environment;
+  if (old_kernels.empty()) old_kernels = asked;
+  if (new_kernels.empty()) new_kernels = asked;
+  std::printf("kernel sets: old %s, new %s\n",
+              old_kernels.empty() ? "its best" : old_kernels.c_str(),
+              new_kernels.empty() ? "its best" : new_kernels.c_str());
+  const Library old_lib = Open(rest[0].c_str(), old_kernels);
+  const Library new_lib = Open(rest[1].c_str(), new_kernels);
   const std::regex pattern(rest.size() == 3 ? rest[2] : "");
   std::vector<Row> rows;
   for (Row& row : Rows()) {

@@ -4,8 +4,11 @@
 # this tree's build/side-by-side/) and bench/strings_side_by_side.cpp, then
 # prints each large-text row's time with NEW over its time with OLD, from
 # pairs of calls on the same inputs. OLD and NEW are source trees (e.g. git
-# worktrees of two commits) or shared libraries. Run it pinned to one core:
-#   taskset -c 12 bash bench/strings_side_by_side.sh OLD NEW [--runs N] [--seconds S] [ROW_REGEX]
+# worktrees of two commits) or shared libraries; they may be one, with a
+# kernel set for each (--old-kernels avx2 --new-kernels SET: MULTAB_KERNELS's
+# names). Run it pinned to one core:
+#   taskset -c 12 bash bench/strings_side_by_side.sh OLD NEW [--old-kernels SET]
+#       [--new-kernels SET] [--runs N] [--seconds S] [ROW_REGEX]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
@@ -31,5 +34,12 @@ library() {
 old=$(library "$1")
 new=$(library "$2")
 shift 2
+# One file is loaded once: the same library twice needs a second name.
+if [ "$(realpath "$old")" = "$(realpath "$new")" ]; then
+  copy=$(mktemp -d)
+  trap 'rm -rf "$copy"' EXIT
+  cp "$new" "$copy/new-$(basename "$new")"
+  new=$copy/new-$(basename "$new")
+fi
 (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench --target strings_side_by_side >/dev/null)
 "$root/build/bench/bench/strings_side_by_side" "$old" "$new" "$@"
