@@ -27,10 +27,10 @@
 //   - Functions whose result is a string end in `$`, which GCC and Clang
 //     accept in identifiers.
 //   - Errors: MID$ and RIGHT$ throw std::out_of_range for a start or count
-//     that the string has no room for, and INSTR for a match that its 32-bit
-//     result can't hold; REPLACE$, ENC$, SPLITPATH$ and LOADFILE$ throw
-//     std::length_error, before anything is written, when the result would
-//     be longer than a string can hold. Each message begins with the
+//     that the string has no room for, and INSTR and INSTRREV for a match
+//     that their 32-bit result can't hold; REPLACE$, ENC$, SPLITPATH$ and
+//     LOADFILE$ throw std::length_error, before anything is written, when
+//     the result would be longer than a string can hold. Each message begins with the
 //     function's name and gives the values as the caller passed them:
 //     "RIGHT$: count 5 is larger than the string's 2 bytes". Beyond these,
 //     only std::bad_alloc comes out, when memory runs out. A file that can't
@@ -72,10 +72,13 @@
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
 #endif
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #define MULTAB_VERSION_MAJOR 0
 #define MULTAB_VERSION_MINOR 1
@@ -160,6 +163,21 @@ MULTAB_API std::string REVERSE$(std::string&& s);
 //   INSTR("hello world", "o", 5) == 7;  INSTR("hello world", "xyz", 0) == -1
 inline int32_t INSTR(std::string_view s, std::string_view t, uint64_t start);
 
+// The position of the last `t` in `s` that starts at or before `start`, or
+// -1 if there is none, also for a negative `start` and for a `t` longer
+// than `s`. A `start` past the end searches all of `s`, as the form without
+// one does. An empty `t` is found at `start`, or at the length of `s` for a
+// `start` past it, as "" is found before every byte and after the last.
+// Bytes are compared exactly; the worst case (many near matches) costs the
+// length of `s` times that of `t`. Throws std::out_of_range for a match past
+// INT32_MAX, as INSTR does.
+//
+// Example:
+//   INSTRREV("a/b/c", "/") == 3;  INSTRREV("a/b/c", "/", 2) == 1;  INSTRREV("a/b/c", "/", 0) == -1
+//   for (int32_t p = INSTRREV(s, ";"); p >= 0; p = INSTRREV(s, ";", p - 1)) { ... }
+MULTAB_API int32_t INSTRREV(std::string_view s, std::string_view t);
+MULTAB_API int32_t INSTRREV(std::string_view s, std::string_view t, int64_t start);
+
 // `text` with every occurrence of `search` replaced by `replacement`, left to
 // right, without overlaps; replaced text is not searched again. An empty
 // `search` returns `text` unchanged. Linear in the length of the result.
@@ -181,6 +199,34 @@ MULTAB_API std::string REPLACE$(std::string&& text, std::string_view search,
 // Example:
 //   VAL("  -17xyz") == -17;  VAL("0x1A") == 0;  VAL("99999999999") == 2147483647
 MULTAB_API int32_t VAL(std::string_view s);
+
+// ---------------------------------------------------------------------------
+// Lines (multab::basic)
+// ---------------------------------------------------------------------------
+
+namespace multab_detail {
+template <typename Text>
+class Lines;
+}  // namespace multab_detail
+
+// The lines of `text`, for a range-for, each a std::string_view without its
+// line feed and without one carriage return at its end, so that LF and CR LF
+// text give the same lines; a carriage return anywhere else stays. The last
+// line counts whether or not a line feed ends it, and nothing after a final
+// line feed is a line: "" has no lines, "\n" one empty line. Hold the range
+// by `auto`; its type is no part of the interface.
+//
+// A std::string passed as a temporary or by std::move (LOADFILE$'s result)
+// is moved into the range, which keeps it as long as the range lives, for a
+// whole range-for; any other text is viewed where it lies, without a copy,
+// and must outlive the range.
+//
+// Example:
+//   for (std::string_view line : LINES(LOADFILE$("orders.txt"))) PRINT(line);
+//   LINES("a\r\nb\n\nc") gives "a", "b", "" and "c";  LINES("a\n") gives "a"
+inline multab_detail::Lines<std::string_view> LINES(std::string_view text);
+inline multab_detail::Lines<std::string_view> LINES(const char* text);
+inline multab_detail::Lines<std::string> LINES(std::string&& text);
 
 // ---------------------------------------------------------------------------
 // Trimming (multab::basic)
@@ -423,6 +469,89 @@ inline int32_t INSTR(std::string_view s, std::string_view t, uint64_t start) {
   }
   const void* hit = std::memchr(s.data() + start, t[0], s.size() - static_cast<size_t>(start));
   return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(hit) - s.data());
+}
+
+namespace multab_detail {
+
+// The lines of a text one after another, each found when the iterator
+// reaches it; all iterators past the last line are equal.
+class LineIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = std::string_view;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const std::string_view*;
+  using reference = const std::string_view&;
+
+  LineIterator() = default;
+  explicit LineIterator(std::string_view text)
+      : rest_(text.empty() ? nullptr : text.data()), end_(text.data() + text.size()), done_(false) {
+    Step();
+  }
+
+  reference operator*() const { return line_; }
+  pointer operator->() const { return &line_; }
+  LineIterator& operator++() {
+    Step();
+    return *this;
+  }
+  LineIterator operator++(int) {
+    LineIterator before = *this;
+    Step();
+    return before;
+  }
+  friend bool operator==(const LineIterator& a, const LineIterator& b) {
+    return a.done_ == b.done_ && a.line_.data() == b.line_.data();
+  }
+  friend bool operator!=(const LineIterator& a, const LineIterator& b) { return !(a == b); }
+
+ private:
+  void Step() {
+    if (rest_ == nullptr) {
+      line_ = std::string_view();
+      done_ = true;
+      return;
+    }
+    const void* lf = std::memchr(rest_, '\n', static_cast<size_t>(end_ - rest_));
+    const char* stop = lf == nullptr ? end_ : static_cast<const char*>(lf);
+    auto n = static_cast<size_t>(stop - rest_);
+    if (n != 0 && rest_[n - 1] == '\r') --n;
+    line_ = std::string_view(rest_, n);
+    // A line feed at the very end ends the last line and starts none.
+    rest_ = lf == nullptr || stop + 1 == end_ ? nullptr : stop + 1;
+  }
+
+  const char* rest_ = nullptr;  // where the next line starts; null after the last
+  const char* end_ = nullptr;
+  std::string_view line_;
+  bool done_ = true;
+};
+
+// LINES' range: a std::string_view of the caller's text, or the moved-in
+// std::string itself, which a copy or a move of the range takes along.
+template <typename Text>
+class Lines {
+ public:
+  explicit Lines(Text text) : text_(std::move(text)) {}
+  LineIterator begin() const { return LineIterator(std::string_view(text_)); }
+  LineIterator end() const { return LineIterator(); }
+
+ private:
+  Text text_;
+};
+
+}  // namespace multab_detail
+
+inline multab_detail::Lines<std::string_view> LINES(std::string_view text) {
+  return multab_detail::Lines<std::string_view>(text);
+}
+
+inline multab_detail::Lines<std::string_view> LINES(const char* text) {
+  return multab_detail::Lines<std::string_view>(text);
+}
+
+inline multab_detail::Lines<std::string> LINES(std::string&& text) {
+  return multab_detail::Lines<std::string>(std::move(text));
 }
 
 #if defined(MULTAB_MEDIA)

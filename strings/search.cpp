@@ -1,4 +1,4 @@
-// INSTR and REPLACE$.
+// INSTR, INSTRREV and REPLACE$.
 
 #include <cstdint>
 #include <cstring>
@@ -12,10 +12,16 @@
 
 using multab_strings::Find;
 
-void multab_detail::ThrowPastInt32(size_t position) {
-  throw std::out_of_range("INSTR: match at " + std::to_string(position) +
+namespace {
+
+[[noreturn]] void ThrowMatchPastInt32(const char* function, size_t position) {
+  throw std::out_of_range(std::string(function) + ": match at " + std::to_string(position) +
                           ", past the largest 32-bit position");
 }
+
+}  // namespace
+
+void multab_detail::ThrowPastInt32(size_t position) { ThrowMatchPastInt32("INSTR", position); }
 
 int32_t multab_detail::InstrInLibrary(std::string_view s, std::string_view t, uint64_t start) {
   if (s.empty() || t.empty() || start > s.size()) return 0;
@@ -25,6 +31,27 @@ int32_t multab_detail::InstrInLibrary(std::string_view s, std::string_view t, ui
   const auto position = static_cast<size_t>(hit - base);
   if (position > static_cast<size_t>(INT32_MAX)) ThrowPastInt32(position);
   return static_cast<int32_t>(position);
+}
+
+int32_t INSTRREV(std::string_view s, std::string_view t) { return INSTRREV(s, t, INT64_MAX); }
+
+// Each candidate from the end is the last place of t's first byte before
+// the one tried last (the last-byte kernel), then compared whole.
+int32_t INSTRREV(std::string_view s, std::string_view t, int64_t start) {
+  if (start < 0 || t.size() > s.size()) return -1;
+  size_t candidate = s.size() - t.size();
+  if (static_cast<uint64_t>(start) < candidate) candidate = static_cast<size_t>(start);
+  if (!t.empty()) {
+    const char* const base = s.data();
+    const char* hit = base + candidate + 1;
+    do {
+      hit = multab_strings::active_kernels->last_byte(base, static_cast<size_t>(hit - base), t[0]);
+      if (hit == nullptr) return -1;
+    } while (std::memcmp(hit + 1, t.data() + 1, t.size() - 1) != 0);
+    candidate = static_cast<size_t>(hit - base);
+  }
+  if (candidate > static_cast<size_t>(INT32_MAX)) ThrowMatchPastInt32("INSTRREV", candidate);
+  return static_cast<int32_t>(candidate);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "multab.h"
 #include "support/capture.h"
@@ -23,6 +24,8 @@ using namespace std::string_literals;
 
 #define TEXT "  42 hello, WORLD/o'neil.tar.gz \n"
 #define NAME "kinds name.txt"
+// TEXT as LINES gives it: without its line feed.
+#define TEXT_LINE "  42 hello, WORLD/o'neil.tar.gz "
 
 // The argument under test, forwarded as it was passed.
 #define ARG std::forward<decltype(arg)>(arg)
@@ -53,6 +56,14 @@ class ArgumentKinds : public ::testing::Test {
 template <typename Text>
 auto PrintedBy(Text&& text) -> decltype(PRINT(std::forward<Text>(text)), std::string()) {
   return CaptureOutput(STDOUT_FILENO, "stdout.txt", [&] { PRINT(std::forward<Text>(text)); });
+}
+
+// The lines of a LINES range, copied out while it lives.
+template <typename Range>
+std::vector<std::string> LinesOf(const Range& lines) {
+  std::vector<std::string> out;
+  for (std::string_view line : lines) out.emplace_back(line);
+  return out;
 }
 
 // Calls `call` with `literal` passed as each kind of argument and checks
@@ -93,6 +104,11 @@ TEST_F(ArgumentKinds, EveryFunctionTakesEveryKindOfString) {
                 kNoView);
   WithEveryKind("INSTR's text", TEXT, CALL(INSTR(ARG, "o", 0)), 9, kView);
   WithEveryKind("INSTR's search", TEXT, CALL(INSTR("xx" TEXT, ARG, 0)), 2, kView);
+  WithEveryKind("INSTRREV's text", TEXT, CALL(INSTRREV(ARG, "o")), 18, kView);
+  WithEveryKind("INSTRREV's search", TEXT, CALL(INSTRREV(TEXT "xx", ARG, 99)), 0, kView);
+  WithEveryKind("INSTRREV's text, with a start", TEXT, CALL(INSTRREV(ARG, "o", 17)), 9, kView);
+  WithEveryKind("LINES", "a\r\n" TEXT, CALL(LinesOf(LINES(ARG))),
+                std::vector<std::string>{"a", TEXT_LINE}, kView);
   WithEveryKind("REPLACE$'s text", TEXT, CALL(REPLACE$(ARG, "o", "0")),
                 "  42 hell0, WORLD/0'neil.tar.gz \n"s, kNoView);
   WithEveryKind("REPLACE$'s search", TEXT, CALL(REPLACE$("<" TEXT ">", ARG, "x")), "<x>"s, kView);
@@ -118,6 +134,17 @@ TEST_F(ArgumentKinds, EveryFunctionTakesEveryKindOfString) {
   WithEveryKind("SAVEFILE's name", NAME, CALL((SAVEFILE("saved", ARG), ReadFile(NAME))), "saved"s,
                 kView);
   WithEveryKind("SAVEFILE's result", NAME, CALL(SAVEFILE("saved", ARG)), true, kView);
+}
+
+// The loop a port writes first: LOADFILE$'s temporary result, held by the
+// range for the whole loop. Lines longer than a string's inline buffer live
+// on the heap, where AddressSanitizer sees a view of a destroyed string.
+TEST_F(ArgumentKinds, LinesOfLoadFileInARangeFor) {
+  const std::string first(40, 'x'), second(50, 'y');
+  ASSERT_TRUE(SAVEFILE(first + "\r\n" + second + "\r\n", "orders.txt"));
+  std::vector<std::string> seen;
+  for (std::string_view line : LINES(LOADFILE$("orders.txt"))) seen.emplace_back(line);
+  EXPECT_EQ(seen, (std::vector<std::string>{first, second}));
 }
 
 TEST(Aliasing, ArgumentsThatAreTheSameStringStayCorrect) {

@@ -71,6 +71,10 @@ TEST(Errors, ResultsTooLarge) {
   const ErrorCase cases[] = {
       {[&] { INSTR(zeros, "\0"s, uint64_t{1} << 31); }, Kind::kOutOfRange,
        "INSTR: match at 2147483648, past the largest 32-bit position"},
+      {[&] { INSTRREV(zeros, "\0"s); }, Kind::kOutOfRange,
+       "INSTRREV: match at 1099511627775, past the largest 32-bit position"},
+      {[&] { INSTRREV(zeros, "", int64_t{1} << 31); }, Kind::kOutOfRange,
+       "INSTRREV: match at 2147483648, past the largest 32-bit position"},
       {[&] { REPLACE$(text, "a", zeros); }, Kind::kLengthError,
        "REPLACE$: result too long for a string"},
       {[&] { REPLACE$(std::string(text), "a", zeros); }, Kind::kLengthError,

@@ -4,7 +4,10 @@
 #include <random>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "kernels.h"
 #include "multab.h"
 #include "reference.h"
 #include "support/mapped_zeros.h"
@@ -106,6 +109,107 @@ TEST(Instr, NearMissesEverywhere) {
   }
 }
 
+struct InstrRevCase {
+  std::string s, t;
+  int64_t start;
+  int32_t expected;
+};
+
+TEST(InstrRev, Positions) {
+  const InstrRevCase cases[] = {
+      {"a/b/c", "/", INT64_MAX, 3},
+      {"a/b/c", "/", 3, 3},  // a match that begins at the start counts
+      {"a/b/c", "/", 2, 1},
+      {"a/b/c", "/", 0, -1},
+      {"hello world", "o", 100, 7},  // a start past the end searches everything
+      {"hello world", "hello", 0, 0},
+      {"hello world", "world", 5, -1},  // the match must begin at or before the start
+      {"hello world", "world", 6, 6},
+      {"hello world", "xyz", 100, -1},
+      {"Hello", "h", 4, -1},
+      {"aaaa", "aa", 100, 2},
+      {"aaaa", "aa", 1, 1},
+      {"abc", "abcd", 100, -1},
+      {"a\0b\0c"s, "\0"s, 100, 3},
+      {"a\0b\0c"s, "\0b"s, 2, 1},
+      {"\xff\xfe\xff"s, "\xff"s, 1, 0},
+      // every case of nothing found is -1
+      {"", "a", 0, -1},
+      {"abc", "c", -1, -1},
+      {"abc", "a", INT64_MIN, -1},
+      // "" is found at the start, or at the length for a start past it
+      {"abc", "", 1, 1},
+      {"abc", "", 3, 3},
+      {"abc", "", 100, 3},
+      {"", "", 0, 0},
+      {"abc", "", -1, -1},
+  };
+  for (const InstrRevCase& c : cases) {
+    EXPECT_EQ(INSTRREV(c.s, c.t, c.start), c.expected)
+        << c.s << " / " << c.t << " from " << c.start;
+    if (c.start == INT64_MAX) {
+      EXPECT_EQ(INSTRREV(c.s, c.t), c.expected) << c.s << " / " << c.t;
+    }
+  }
+}
+
+// Every start from before the beginning to past the end, on texts of two
+// letters and needles of one to five, each kernel's last-byte search in
+// turn: agrees with std::string::rfind.
+TEST(InstrRev, AgreesWithTheReferenceAtEveryStart) {
+  std::mt19937 random(41);
+  multab_strings::WithEachKernel([&](const multab_strings::Kernels& kernels) {
+    for (int round = 0; round < 400; ++round) {
+      std::string s(random() % 80, 'a'), t(random() % 6, 'a');
+      for (char& c : s) c = static_cast<char>('a' + random() % 2);
+      for (char& c : t) c = static_cast<char>('a' + random() % 2);
+      for (int64_t start = -2; start <= static_cast<int64_t>(s.size()) + 2; ++start) {
+        ASSERT_EQ(INSTRREV(s, t, start), multab_reference::InstrRev(s, t, start))
+            << kernels.name << ": " << s << " / " << t << " from " << start;
+      }
+      ASSERT_EQ(INSTRREV(s, t), multab_reference::InstrRev(s, t, INT64_MAX)) << s << " / " << t;
+    }
+  });
+}
+
+// The loop that walks matches from the end ends on every text, "" and a
+// needle of "" included, and meets each match once.
+TEST(InstrRev, LoopFromTheEndEnds) {
+  const std::pair<std::string, std::string> cases[] = {{"", ";"},      {"a", ";"},  {";;", ";"},
+                                                       {"a;b;c", ";"}, {"abc", ""}, {"", ""}};
+  for (const auto& [s, t] : cases) {
+    std::vector<int32_t> found;
+    for (int32_t p = INSTRREV(s, t); p >= 0; p = INSTRREV(s, t, p - 1)) {
+      found.push_back(p);
+      ASSERT_LE(found.size(), s.size() + 1) << s << " / " << t;
+    }
+    std::vector<int32_t> expected;
+    for (int64_t p = multab_reference::InstrRev(s, t, INT64_MAX); p >= 0;
+         p = multab_reference::InstrRev(s, t, p - 1)) {
+      expected.push_back(static_cast<int32_t>(p));
+    }
+    EXPECT_EQ(found, expected) << s << " / " << t;
+  }
+}
+
+// The last match in 2 GiB and a page of mapped zeros lies past INT32_MAX:
+// it throws, as INSTR does, while a start below it finds one that fits.
+TEST(InstrRev, MatchPastInt32MaxThrows) {
+  constexpr uint64_t kSize = (uint64_t{1} << 31) + 4096;
+  if (kSize > static_cast<uint64_t>(PTRDIFF_MAX)) {
+    GTEST_SKIP() << "no object here is larger than PTRDIFF_MAX (" << PTRDIFF_MAX
+                 << " bytes), so every position in a string fits the 32-bit result";
+  }
+  const MappedZeros zeros(static_cast<size_t>(kSize));
+  if (!zeros.ok()) GTEST_SKIP() << "cannot map 2 GiB of address space: " << zeros.error();
+  const std::string_view s = zeros.view();
+  EXPECT_EQ(INSTRREV(s, "\0"s, INT32_MAX), INT32_MAX);
+  EXPECT_EQ(INSTRREV(s, "\0\0"s, INT32_MAX), INT32_MAX);
+  EXPECT_THROW(INSTRREV(s, "\0"s), std::out_of_range);
+  EXPECT_THROW(INSTRREV(s, ""), std::out_of_range);
+  EXPECT_THROW(INSTRREV(s, "\0"s, int64_t{INT32_MAX} + 1), std::out_of_range);
+}
+
 struct ReplaceCase {
   std::string text, search, replacement, expected;
 };
@@ -153,6 +257,7 @@ TEST(Replace, AgreesWithStepByStepReplacement) {
 TEST(Search, CallersValuesAreUnchanged) {
   std::string s = "a-b", t = "-", r = "+++";
   INSTR(s, t, 0);
+  INSTRREV(s, t, 2);
   REPLACE$(s, t, r);
   EXPECT_EQ(s, "a-b");
   EXPECT_EQ(t, "-");

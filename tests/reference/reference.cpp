@@ -27,6 +27,31 @@ int64_t Instr(const std::string& s, const std::string& t, uint64_t start) {
   return p == std::string::npos ? -1 : static_cast<int64_t>(p);
 }
 
+int64_t InstrRev(const std::string& s, const std::string& t, int64_t start) {
+  if (start < 0) return -1;
+  size_t p = s.rfind(t, static_cast<size_t>(start));
+  return p == std::string::npos ? -1 : static_cast<int64_t>(p);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  auto end_line = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    line.clear();
+  };
+  for (char c : text) {
+    if (c == '\n') {
+      end_line();
+    } else {
+      line += c;
+    }
+  }
+  if (!text.empty() && text.back() != '\n') end_line();
+  return lines;
+}
+
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;

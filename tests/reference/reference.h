@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace multab_reference {
 
@@ -19,6 +20,15 @@ std::string Replace(std::string text, const std::string& search, const std::stri
 // search: 0 for an empty string or needle or a start past the end, and -1
 // for no match.
 int64_t Instr(const std::string& s, const std::string& t, uint64_t start);
+
+// std::string::rfind from `start`, -1 for no match and for a negative
+// start.
+int64_t InstrRev(const std::string& s, const std::string& t, int64_t start);
+
+// The text cut at every line feed, byte by byte, each piece without one
+// carriage return at its end; a piece after the last line feed only where
+// it has a byte.
+std::vector<std::string> Lines(const std::string& text);
 
 // toupper and tolower on every byte.
 std::string Upper(std::string s);
