@@ -1,13 +1,16 @@
 // The caller's side of the decoder's reply on any bytes, as a decoder taken
 // over by a picture might send them: a reply is refused, or gives a surface
 // whose every row ImgLoader's conversion reads within the surface
-// (AddressSanitizer), of a form that SDL describes soundly. SDL runs on its
-// dummy video driver.
+// (AddressSanitizer), of a form that SDL describes soundly. The first byte
+// chooses whether the reply starts with this build's version (even), so
+// that the corpus reaches past the version whatever it is, or the input
+// holds a version of its own (odd). SDL runs on its dummy video driver.
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "dummy_video.h"
 #include "picture_reply.h"
@@ -27,11 +30,15 @@ bool Sound(const SDL_Surface* image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartDummyVideo();
+  const multab_media::ReplyHeader ours = {};
+  std::string reply;
+  if (size > 0 && (data[0] & 1) == 0) reply.assign(ours.version, sizeof ours.version);
+  if (size > 0) reply.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+  size_t taken = 0;
   SDL_Surface* image = multab_media::ReadReply([&](void* to, size_t n) {
-    if (n > size) return false;
-    std::memcpy(to, data, n);
-    data += n;
-    size -= n;
+    if (n > reply.size() - taken) return false;
+    std::memcpy(to, reply.data() + taken, n);
+    taken += n;
     return true;
   });
   if (image == nullptr) return 0;

@@ -108,13 +108,27 @@ bool SendError(int out, const char* text) {
   return WriteAll(out, &header, sizeof header) && WriteAll(out, text, header.error_length);
 }
 
-// SDL_image's error text, which goes into one line of the caller's: only
+// A text of the decoder's, which goes into one line of the caller's: only
 // printable ASCII.
-void SetDecoderErrorText(std::string text) {
+std::string Printable(std::string text) {
   for (char& c : text) {
     if (c < 0x20 || c > 0x7E) c = '?';
   }
-  SDL_SetError("%s", text.c_str());
+  return text;
+}
+
+// Whether the reply is of this build's version; if not, the reason, which
+// names both, is SDL's error. A reply of another version may lay out
+// anything after its version.
+bool SameVersion(const ReplyHeader& header) {
+  const ReplyHeader ours = {};
+  if (std::memcmp(header.version, ours.version, sizeof ours.version) == 0) return true;
+  std::string theirs(header.version, strnlen(header.version, sizeof header.version));
+  bool readable =
+      !theirs.empty() && theirs.size() < sizeof header.version && Printable(theirs) == theirs;
+  SDL_SetError("the decoder is of version %s, not this program's %s",
+               readable ? theirs.c_str() : "unknown", ours.version);
+  return false;
 }
 
 }  // namespace
@@ -159,6 +173,7 @@ bool SendReply(int out, const SDL_Surface* image) {
 SDL_Surface* ReadReply(const ReplyReader& read) {
   ReplyHeader header = {};
   if (!read(&header, sizeof header)) return nullptr;
+  if (!SameVersion(header)) return nullptr;
   if (header.error_length > 0) {
     if (header.error_length > kMaxReplyErrorLength) {
       SDL_SetError("the decoder sent an error text of %u bytes",
@@ -167,7 +182,7 @@ SDL_Surface* ReadReply(const ReplyReader& read) {
     }
     std::string text(header.error_length, '\0');
     if (!read(text.data(), text.size())) return nullptr;
-    SetDecoderErrorText(std::move(text));
+    SDL_SetError("%s", Printable(std::move(text)).c_str());
     return nullptr;
   }
   if (!FormIsSound(header)) return nullptr;
