@@ -37,12 +37,11 @@ struct AssetPath {
 };
 
 // The path of `file` in the first of `dirs` where it is a regular file that
-// only the user or root could have put there: the file and every folder on
-// its path from the data folder on (from / for an absolute data folder)
-// belong to the user or to root, and no other user can write them (a
-// folder with the sticky bit, such as /tmp, excepted). Symbolic links are
-// followed; each lies in such a folder. Nothing is read, and nothing waits:
-// a FIFO is opened without blocking and turned away. Each place that has
+// only the user or root could have put there, as OpenTrusted
+// (internal/trust/trusted_file.h) judges it: the file and every folder on
+// its way from the data folder on (from / for an absolute data folder), a
+// symbolic link's target walked and judged the same way. Nothing is read,
+// and nothing waits: a FIFO is turned away unopened. Each place that has
 // `file` but is passed over gets a line on standard error that says why.
 // Example: FindAsset({"."}, kIconFile).path is "./anim/icon.gif" in the
 // user's own copy of the sources.

@@ -618,15 +618,19 @@ MULTAB_API void FPS_Fn();
 // 16383 pixels wide, 65535 high and 2^24 pixels (4096 x 4096) large, so
 // that it and its copy in the display's format take at most 128 MiB; one
 // whose header claims more is turned away before it is decoded. On the
-// desktop SDL_image decodes it in a child process (fork, no exec) limited
-// to 4 seconds and a few hundred MiB beyond what it shares with the caller:
-// a file that crashes, hangs or exhausts a reader gives null and the
-// reason ("SDL_image crashed on it (signal 11, Segmentation fault)"), and
-// the caller goes on. The child is reaped by its process id; a caller that
-// ignores SIGCHLD or reaps every child itself still gets its pictures. In a
-// caller with other threads, a lock that one of them held at the fork can
-// stall the child, which then costs the load, not the caller. In the
-// browser the page decodes its pictures itself.
+// desktop SDL_image decodes it in multab-decoder, a program started afresh
+// for each picture (it shares no memory, descriptor or lock of the caller's,
+// and no fork handler runs), limited to 4 seconds and a few hundred MiB and
+// shut in a system-call filter: a file that crashes, hangs or exhausts a
+// reader gives null and the reason ("SDL_image crashed on it (signal 11,
+// Segmentation fault)"), and the caller goes on. The decoder is taken only
+// from the place beside the library (or the program, for the static
+// library) where install puts it, then from where it was installed, and
+// only where no other user could have put it there; where there is none,
+// every load gives null and the reason names each place and why. A caller
+// that ignores SIGCHLD, reaps every child itself, or forks in other threads
+// still gets its pictures. In the browser the page decodes its pictures
+// itself.
 //
 // Example:
 //   SDL_Surface* ghost = ImgLoader("ghost.png", true, 255, 0, 255, 128);

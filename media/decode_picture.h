@@ -8,14 +8,20 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace multab_trust {
+struct TrustedFile;
+}
 
 namespace multab_media {
 
 // The surface that SDL_image makes of `bytes`, the whole of the file `file`
 // (whose name's ending picks the reader for Targa files, which have no
 // signature), or null with the reason as SDL's error. On the desktop the
-// decoding runs in the decoder program (decoder/decoder.h), a process of
-// its own started afresh, which holds none of the caller's memory or
+// decoding runs in the decoder program (decoder/decoder.h), found by
+// OpenDecoder (no trusted one: null, the reason naming each place), a
+// process of its own started afresh from the file that was judged, which holds none of the caller's memory or
 // descriptors, may take 4 seconds and a few hundred MiB, and can do no
 // more than answer: a reader that crashes, hangs, allocates without end or
 // is taken over costs only a missing picture. The surface comes back in the
@@ -28,26 +34,25 @@ namespace multab_media {
 //   SDL_Surface* image = DecodePicture(bytes, "anim/icon.gif");
 SDL_Surface* DecodePicture(std::string_view bytes, const char* file);
 
-// DecodePicture with the decoder program at `decoder`.
+// DecodePicture with the decoder program at `decoder`, taken only where
+// OpenTrusted (trusted_file.h) takes it with links refused.
 SDL_Surface* DecodePictureWith(const char* decoder, std::string_view bytes, const char* file);
 
-// The decoder program's path: the first of these that no other user could
-// have put there (the file and each folder above it owned by root or this
-// user, and writable by no other): for a program of the build tree, the
-// build tree's; installed, the one by the path from the shared library's
-// folder (or from the program's, for the static library), then the one
-// where install put it; then the build tree's.
-std::string DecoderPath();
+// Where the decoder program is looked for, in order: by the path from the
+// shared library's folder (the program's, for the static library) to where
+// install puts it, which the build tree lays out the same way; then where
+// install put it.
+std::vector<std::string> DecoderPlaces();
 
-// Whether the regular file at `path`, and each folder above it, is owned by
-// root or this user and writable by no other: by no group but root's or the
-// user's own, by others only in a folder whose sticky bit keeps them from
-// replacing what they don't own (/tmp). DecoderPath takes a place only
-// where this holds.
+// The decoder program, opened at the first of DecoderPlaces where no other
+// user could have put it (OpenTrusted, links refused), or -1 and a refusal
+// that names each place and why it was not taken.
 //
 // Example:
-//   NoOtherUserCouldPlace("/usr/libexec/multab/multab-decoder")
-bool NoOtherUserCouldPlace(const std::string& path);
+//   multab_trust::TrustedFile decoder = OpenDecoder();
+//   // decoder.refusal: "no decoder that no other user could have put there:
+//   //   /opt/libexec/multab/multab-decoder: No such file or directory; ..."
+multab_trust::TrustedFile OpenDecoder();
 
 }  // namespace multab_media
 

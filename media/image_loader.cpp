@@ -15,6 +15,7 @@
 #include "decode_picture.h"
 #include "multab.h"
 #include "picture_size.h"
+#include "whole_error.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ SDL_Surface* ImgLoader(const char* file, bool colorKey, int red, int green, int 
                        int translucency) {
   SDL_Surface* image = Load(file);
   if (image == nullptr) {
-    std::fprintf(stderr, "Missing image %s : %s\n", file, SDL_GetError());
+    std::fprintf(stderr, "Missing image %s : %s\n", file, multab_media::WholeError().c_str());
     return nullptr;
   }
   if (colorKey) {

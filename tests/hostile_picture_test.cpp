@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -26,13 +27,17 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "decode_picture.h"
 #include "multab.h"
 #include "picture_reply.h"
 #include "support/dummy_video.h"
+#include "support/as_user.h"
 #include "support/pictures.h"
 #include "support/process.h"
+#include "whole_error.h"
 
 // The row's name in place of its bytes in the tests' names.
 void PrintTo(const HostilePicture& picture, std::ostream* out) { *out << picture.name; }
@@ -47,6 +52,8 @@ constexpr uint64_t kMaxGrowthKiB = 160 * 1024;
 // The decoder's deadline is 4 seconds; the rest is the slack of a busy
 // machine and a sanitizer build.
 constexpr double kMaxSeconds = 15;
+// A load that took this long waited for the decoder's deadline (4 s).
+constexpr double kDecodeSecondsLimit = 3.5;
 // Long enough for a load without the child process to show its hang.
 constexpr double kGiveUpSeconds = 45;
 
@@ -323,62 +330,170 @@ TEST(SandboxedDecoder, HoldsOnlyItsOwnDescriptors) {
   EXPECT_EQ(outcome.report, "0:/dev/null 1:/dev/null 2:/dev/null 4:pipe");
 }
 
-// The library starts a decoder only from where no other user could have
-// put one: a copy of the decoder in folders of each kind, owned by another
-// user (nobody) or writable by others, is passed over.
-TEST(DecoderPlace, OnlyWhereNoOtherUserCouldPutIt) {
-  if (geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
-  const uid_t nobody = 65534;
-  char dir_template[] = "/tmp/multab-decoder-place.XXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
-  const std::string decoder = ReadFile(multab_media::DecoderPath());
-  ASSERT_FALSE(decoder.empty());
-  // A folder under `dir` of that mode and owner, holding a decoder of
-  // that owner; its path.
-  auto place = [&](const std::string& name, mode_t folder_mode, uid_t folder_owner,
-                   uid_t file_owner) {
-    std::string folder = dir + "/" + name;
-    EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
-    std::string file = folder + "/multab-decoder";
-    std::ofstream(file, std::ios::binary) << decoder;
-    EXPECT_EQ(chmod(file.c_str(), 0755), 0);
-    EXPECT_EQ(chown(file.c_str(), file_owner, 0), 0);
-    EXPECT_EQ(chmod(folder.c_str(), folder_mode), 0);
-    EXPECT_EQ(chown(folder.c_str(), folder_owner, 0), 0);
-    return file;
+// A file that, started as a decoder, leaves `mark` and answers nothing.
+void WriteMarkingDecoder(const std::string& path, const std::string& mark) {
+  std::ofstream(path) << "#!/bin/sh\n: >'" << mark << "'\n";
+  chmod(path.c_str(), 0755);
+}
+
+// The build tree's decoder, where a program of the build tree finds it.
+std::string BuiltDecoder() { return ReadFile(multab_media::DecoderPlaces().front()); }
+
+// A copy of the decoder in a folder that others could write, or behind a
+// link, is never started: null, and the reason names the place and what
+// was wrong with it.
+TEST(DecoderPlace, AnUntrustedPlaceGivesNullAndWhy) {
+  const std::string dir = MakeTempDir();
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  const std::string open_folder = dir + "/open", mark = dir + "/ran";
+  ASSERT_EQ(mkdir(open_folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
+  WriteMarkingDecoder(open_folder + "/multab-decoder", mark);
+  ASSERT_EQ(symlink((open_folder + "/multab-decoder").c_str(), (dir + "/link").c_str()), 0);
+  const std::string icon = ReadFile(MULTAB_SOURCE_DIR "/anim/icon.gif");
+  const std::pair<std::string, std::string> cases[] = {
+      {open_folder + "/multab-decoder", "the folder " + open_folder + " can be written by every user"},
+      {dir + "/link", dir + "/link is a symbolic link"},
+      {dir + "/none", "No such file or directory"},
   };
-  const struct {
-    const char* what;
-    std::string path;
-    bool taken;
-  } cases[] = {
-      {"the one DecoderPath gives", multab_media::DecoderPath(), true},
-      {"in a folder of one's own", place("own", 0755, 0, 0), true},
-      {"in a folder that others may write, sticky", place("sticky", 01777, 0, 0), true},
-      {"owned by another user", place("file-of-nobody", 0755, 0, nobody), false},
-      {"in a folder of another user", place("folder-of-nobody", 0755, nobody, 0), false},
-      {"in a folder that others may write", place("open", 0777, 0, 0), false},
-      {"in a folder that root's group may write", place("group", 0775, 0, 0), true},
-      {"no file", dir + "/none/multab-decoder", false},
-      {"a folder", dir, false},
+  for (const auto& [place, why] : cases) {
+    SDL_Surface* image = multab_media::DecodePictureWith(place.c_str(), icon, "icon.gif");
+    EXPECT_EQ(image, nullptr) << place;
+    if (image != nullptr) SDL_FreeSurface(image);
+    EXPECT_EQ(multab_media::WholeError(), place + ": " + why);
+  }
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "an untrusted decoder ran";
+  RemoveTree(dir);
+}
+
+// The file that was judged is the file started: a decoder renamed over by
+// another program while the start is held up (strace's delay on the exec)
+// still decodes, and the other program never runs.
+TEST(DecoderPlace, StartsTheFileThatWasJudged) {
+  const std::string dir = MakeTempDir();
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  const std::string place = dir + "/multab-decoder", other = dir + "/other", mark = dir + "/ran";
+  std::ofstream(place, std::ios::binary) << BuiltDecoder();
+  ASSERT_EQ(chmod(place.c_str(), 0755), 0);
+  WriteMarkingDecoder(other, mark);
+  const std::string icon = ReadFile(MULTAB_SOURCE_DIR "/anim/icon.gif");
+  pid_t tracer = -1;
+  pid_t child = StartTraced(
+      {"-f", "-o", "/dev/null", "-e", "inject=execve,execveat:delay_enter=1500000"},
+      [&] {
+        std::thread swap([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          rename(other.c_str(), place.c_str());
+        });
+        SDL_Surface* image = multab_media::DecodePictureWith(place.c_str(), icon, "icon.gif");
+        swap.join();
+        if (image == nullptr) return 1;
+        SDL_FreeSurface(image);
+        return 0;
+      },
+      tracer);
+  if (child < 0) GTEST_SKIP() << "strace can't trace a child here";
+  std::optional<int> status = WaitExit(child, kGiveUpSeconds);
+  if (!status) Kill(child);
+  WaitExit(tracer, 10);
+  EXPECT_EQ(status, std::optional<int>(0)) << "no picture from the decoder that was judged";
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "the program renamed over the decoder ran";
+  EXPECT_FALSE(std::filesystem::exists(other)) << "the rename never happened";
+  RemoveTree(dir);
+}
+
+// A program copied out of the build tree looks for its decoder by the path
+// from its own folder, and then where install puts it. Where the first is
+// in a folder of another user's and the second is missing, it gets no
+// picture and says why: no other place is tried, and nothing of the other
+// user's runs. With the folder its own, the copy decodes there.
+TEST(DecoderPlace, NoTrustedDecoderMeansNoPicture) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  if (MULTAB_SHARED_MEDIA) GTEST_SKIP() << "a shared multab_media looks from its own folder";
+  const std::string installed = multab_media::DecoderPlaces().back();
+  if (access(installed.c_str(), F_OK) == 0) GTEST_SKIP() << "a decoder is installed at " << installed;
+  const std::string tree = MakeTempDir();
+  ASSERT_EQ(chmod(tree.c_str(), 0755), 0);
+  const std::string bin = tree + "/bin", libexec = tree + "/libexec/multab", mark = tree + "/ran";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(libexec);
+  std::filesystem::copy_file(MULTAB_LOAD_PICTURE, bin + "/load_picture");
+  WriteMarkingDecoder(libexec + "/multab-decoder", mark);
+  ASSERT_EQ(chown(libexec.c_str(), 65534, 65534), 0);
+  const std::string log = tree + "/stderr.txt";
+  auto run = [&] {
+    pid_t pid = Spawn({{bin + "/load_picture", MULTAB_SOURCE_DIR "/anim/icon.gif"}, "", {}, log});
+    return WaitExit(pid, kGiveUpSeconds);
   };
-  // The group case: root's group may write it; another group may not.
-  std::string group_folder = dir + "/nogroup";
-  ASSERT_EQ(mkdir(group_folder.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(group_folder.c_str(), 0775), 0);
-  ASSERT_EQ(chown(group_folder.c_str(), 0, 65534), 0);
-  std::string in_group_folder = group_folder + "/multab-decoder";
-  std::ofstream(in_group_folder, std::ios::binary) << decoder;
-  ASSERT_EQ(chmod(in_group_folder.c_str(), 0755), 0);
-  // A link of one's own to another user's decoder.
-  std::string link = dir + "/own/link";
-  ASSERT_EQ(symlink((dir + "/file-of-nobody/multab-decoder").c_str(), link.c_str()), 0);
-  for (const auto& c : cases)
-    EXPECT_EQ(multab_media::NoOtherUserCouldPlace(c.path), c.taken) << c.what;
-  EXPECT_FALSE(multab_media::NoOtherUserCouldPlace(in_group_folder)) << "another user's group";
-  EXPECT_FALSE(multab_media::NoOtherUserCouldPlace(link)) << "a link to another user's decoder";
-  std::filesystem::remove_all(dir);
+  EXPECT_EQ(run(), std::optional<int>(1));
+  const std::string said = ReadFile(log);
+  const std::string expected = "Missing image " MULTAB_SOURCE_DIR
+                               "/anim/icon.gif : no decoder that no other user could have put "
+                               "there: " + libexec + "/multab-decoder: the folder " + libexec +
+                               " belongs to another user (uid 65534); " + installed + ": ";
+  EXPECT_EQ(said.substr(0, expected.size()), expected) << said;
+  EXPECT_FALSE(std::filesystem::exists(mark)) << "the other user's decoder ran";
+
+  ASSERT_EQ(chown(libexec.c_str(), 0, 0), 0);
+  std::ofstream(libexec + "/multab-decoder", std::ios::binary) << BuiltDecoder();
+  EXPECT_EQ(run(), std::optional<int>(0)) << ReadFile(log);
+  RemoveTree(tree);
+}
+
+// A thread that forks (without exec) while a load runs holds a copy of the
+// reply pipe's writing end: the loads read the reply's own length and
+// don't wait for the pipe's end. Two threads load at once while a third
+// forks every millisecond (the end is open in the caller for well under
+// one, from the pipe to the decoder's start), each child holding what it
+// copied until the loads are done.
+TEST(DecoderReply, LoadsDoNotWaitForAForkedCopyOfThePipe) {
+  Outcome outcome = InChild("/dev/null", [] {
+    const std::string icon = ReadFile(MULTAB_SOURCE_DIR "/anim/icon.gif");
+    std::atomic<bool> loading{true};
+    int release[2];
+    if (pipe(release) != 0) return std::string("no pipe");
+    std::thread forker([&] {
+      std::vector<pid_t> children;
+      while (loading && children.size() < 1000) {
+        pid_t pid = fork();
+        if (pid == 0) {
+          close(release[1]);
+          char done = 0;
+          ssize_t ignored = read(release[0], &done, 1);  // until the loads are done
+          _exit(static_cast<int>(ignored));
+        }
+        if (pid > 0) children.push_back(pid);
+        usleep(1000);
+      }
+      while (loading) usleep(1000);
+      close(release[1]);
+      for (pid_t pid : children) waitpid(pid, nullptr, 0);
+    });
+    constexpr int kLoads = 10;
+    std::atomic<int> pictures{0};
+    std::atomic<double> slowest{0};
+    auto load = [&] {
+      for (int i = 0; i < kLoads; ++i) {
+        auto start = Clock::now();
+        SDL_Surface* image = multab_media::DecodePicture(icon, "icon.gif");
+        double took = std::chrono::duration<double>(Clock::now() - start).count();
+        if (took > slowest) slowest = took;
+        if (image != nullptr) ++pictures;
+        if (image != nullptr) SDL_FreeSurface(image);
+      }
+    };
+    std::thread other(load);
+    load();
+    other.join();
+    loading = false;
+    forker.join();
+    std::ostringstream said;
+    said << pictures << " of " << 2 * kLoads << ", the slowest ";
+    said << (slowest < kDecodeSecondsLimit ? "within" : "past") << " the deadline";
+    return said.str();
+  });
+  ASSERT_TRUE(outcome.returned);
+  EXPECT_EQ(outcome.report, "20 of 20, the slowest within the deadline");
 }
 
 // Replies that a decoder taken over by a picture may send. Each is refused

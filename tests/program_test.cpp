@@ -107,6 +107,16 @@ class ProgramTest : public ::testing::Test {
 
 // The data folder beside `binary`, as the program finds it from its own
 // folder, links resolved.
+// A copy of the decoder where the copy of the program at `program` looks
+// for it first, as the build tree lays it out beside the built program.
+void PlaceDecoderFor(const fs::path& program) {
+  const fs::path from_program =
+      fs::path(MULTAB_DECODER).lexically_relative(fs::path(MULTAB_BINARY).parent_path());
+  const fs::path decoder = (program.parent_path() / from_program).lexically_normal();
+  fs::create_directories(decoder.parent_path());
+  fs::copy_file(MULTAB_DECODER, decoder);
+}
+
 std::string BesideProgram(const fs::path& binary) {
   return (fs::canonical(binary).parent_path() / MULTAB_DATA_FROM_PROGRAM)
       .lexically_normal()
@@ -214,6 +224,7 @@ TEST_F(ProgramTest, AssetsFromTheWorkingDirectoryThenBesideTheProgramThenTheData
   fs::create_directories(program.parent_path());
   fs::create_directories(link.parent_path());
   fs::copy(MULTAB_DATA_FOLDER_BINARY, program);
+  PlaceDecoderFor(program);
   fs::create_symlink(program, link);
   const std::string beside = BesideProgram(program);
   const std::string data = kDataFolder.string();
@@ -501,15 +512,18 @@ TEST_F(ProgramTest, PlacesPassedOverLeadToTheNext) {
   const fs::path program = tree / "bin/multab";
   fs::create_directories(program.parent_path());
   fs::copy(MULTAB_DATA_FOLDER_BINARY, program);
+  PlaceDecoderFor(program);
   const std::string beside = BesideProgram(program);
+  // The folder above the data folder, not the tree, which holds the decoder too.
+  const fs::path open = fs::path(beside).parent_path();
   const std::string data = kDataFolder.string();
-  const std::string open_tree = ": the folder " + tree.string() + " can be written by every user\n";
+  const std::string open_tree = ": the folder " + open.string() + " can be written by every user\n";
   const std::string fifo = ": it is not a regular file\n";
 
   // The tree beside the program writable by everyone: the data folder's.
   Place(beside, {Font::kGood, Icon::kGood});
   Place(kDataFolder, {Font::kGood, Icon::kGood});
-  fs::permissions(tree, fs::perms::all);
+  fs::permissions(open, fs::perms::all);
   Start({program.string()}, {{"SDL_VIDEODRIVER", "dummy"}});
   WaitForTheLoop();
   EXPECT_EQ(OpenFile(pid_, "cour.ttf"), data + "/font/cour.ttf");
@@ -518,7 +532,7 @@ TEST_F(ProgramTest, PlacesPassedOverLeadToTheNext) {
   EXPECT_EQ(ReadFile(StderrPath()), "multab: passing over " + beside + "/font/cour.ttf" +
                                         open_tree + "multab: passing over " + beside +
                                         "/anim/icon.gif" + open_tree);
-  fs::permissions(tree, fs::perms::owner_all);
+  fs::permissions(open, fs::perms::owner_all);
   RemoveTree(beside);
   RemoveTree(data);
 
