@@ -52,7 +52,8 @@ AssetPath FindAsset(const std::vector<std::string>& dirs, const char* file) {
     if (access(path.c_str(), R_OK) == 0) return {path, ""};
     if (found.missing.empty()) found.missing = std::strerror(errno);
 #else
-    multab_trust::TrustedFile opened = multab_trust::OpenTrusted(path, multab_trust::Links::kFollow);
+    multab_trust::TrustedFile opened =
+        multab_trust::OpenTrusted(path, multab_trust::Links::kFollow);
     if (opened.fd >= 0) {
       close(opened.fd);
       return {path, ""};

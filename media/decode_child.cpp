@@ -196,8 +196,7 @@ class ReplyChannel {
   // in the pipe (ended_), the wait failed, or the deadline passed.
   bool WaitForBytes() {
     switch (decoder_.Wait(fd_)) {
-      case DecoderProcess::Event::kReadable:
-        return true;
+      case DecoderProcess::Event::kReadable: return true;
       case DecoderProcess::Event::kEnded: {
         // Everything it wrote is in the pipe now.
         pollfd ready = {fd_, POLLIN, 0};
@@ -205,11 +204,8 @@ class ReplyChannel {
         ended_ = true;
         return false;
       }
-      case DecoderProcess::Event::kLate:
-        late_ = true;
-        return false;
-      case DecoderProcess::Event::kFailed:
-        break;
+      case DecoderProcess::Event::kLate: late_ = true; return false;
+      case DecoderProcess::Event::kFailed: break;
     }
     broken_ = true;
     return false;
@@ -292,14 +288,17 @@ pid_t StartDecoder(int decoder, const char* file, int input, int reply) {
   pthread_sigmask(SIG_SETMASK, &all, &before);
   volatile int start_error = 0;
   pid_t pid = vfork();  // NOLINT(clang-analyzer-security.insecureAPI.vfork): as posix_spawn does
+  // What the child does is what posix_spawn does in its own child: system
+  // calls alone, then the exec or _exit.
+  // NOLINTBEGIN(clang-analyzer-unix.Vfork)
   if (pid == 0) {
     struct sigaction by_default = {};
     by_default.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &by_default, nullptr);
     // Descriptors 3 and 4 taken first, so that /dev/null goes to 0 to 2
     // where the caller has closed them, or above the decoder's.
-    bool placed = dup2(input, kDecoderInput) == kDecoderInput &&
-                  dup2(reply, kDecoderReply) == kDecoderReply;
+    bool placed =
+        dup2(input, kDecoderInput) == kDecoderInput && dup2(reply, kDecoderReply) == kDecoderReply;
     int null = placed ? open("/dev/null", O_RDWR) : -1;
     for (int fd = STDIN_FILENO; null >= 0 && fd <= STDERR_FILENO; ++fd) {
       if (null != fd && dup2(null, fd) != fd) placed = false;
@@ -314,6 +313,7 @@ pid_t StartDecoder(int decoder, const char* file, int input, int reply) {
     start_error = errno;
     _exit(127);
   }
+  // NOLINTEND(clang-analyzer-unix.Vfork)
   int error = errno;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (pid > 0 && start_error != 0) {
@@ -392,7 +392,8 @@ SDL_Surface* DecodePicture(std::string_view bytes, const char* file) {
 }
 
 SDL_Surface* DecodePictureWith(const char* decoder, std::string_view bytes, const char* file) {
-  multab_trust::TrustedFile opened = multab_trust::OpenTrusted(decoder, multab_trust::Links::kRefuse);
+  multab_trust::TrustedFile opened =
+      multab_trust::OpenTrusted(decoder, multab_trust::Links::kRefuse);
   if (opened.fd < 0) opened.refusal = std::string(decoder) + ": " + opened.refusal;
   return DecodeWithOpened(opened, bytes, file);
 }

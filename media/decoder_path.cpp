@@ -50,12 +50,14 @@ std::string FromFolder(std::string folder, std::string relative) {
 }  // namespace
 
 std::vector<std::string> DecoderPlaces() {
-  std::vector<std::string> places;
   const std::string folder = ThisModulesFolder();
-  if (!folder.empty()) places.push_back(FromFolder(folder, MULTAB_DECODER_FROM_MODULE));
-  if (places.empty() || places[0] != MULTAB_DECODER_INSTALLED) {
-    places.emplace_back(MULTAB_DECODER_INSTALLED);
-  }
+  const std::string beside = folder.empty() ? "" : FromFolder(folder, MULTAB_DECODER_FROM_MODULE);
+  const bool both = !beside.empty() && beside != MULTAB_DECODER_INSTALLED;
+  // Sized first: a vector grown by insertion would have the shared library
+  // export what the insertion instantiates.
+  std::vector<std::string> places(both ? 2 : 1);
+  places.front() = both ? beside : MULTAB_DECODER_INSTALLED;
+  places.back() = MULTAB_DECODER_INSTALLED;
   return places;
 }
 

@@ -33,8 +33,8 @@
 #include "decode_picture.h"
 #include "multab.h"
 #include "picture_reply.h"
-#include "support/dummy_video.h"
 #include "support/as_user.h"
+#include "support/dummy_video.h"
 #include "support/pictures.h"
 #include "support/process.h"
 #include "whole_error.h"
@@ -352,7 +352,8 @@ TEST(DecoderPlace, AnUntrustedPlaceGivesNullAndWhy) {
   ASSERT_EQ(symlink((open_folder + "/multab-decoder").c_str(), (dir + "/link").c_str()), 0);
   const std::string icon = ReadFile(MULTAB_SOURCE_DIR "/anim/icon.gif");
   const std::pair<std::string, std::string> cases[] = {
-      {open_folder + "/multab-decoder", "the folder " + open_folder + " can be written by every user"},
+      {open_folder + "/multab-decoder",
+       "the folder " + open_folder + " can be written by every user"},
       {dir + "/link", dir + "/link is a symbolic link"},
       {dir + "/none", "No such file or directory"},
   };
@@ -411,7 +412,8 @@ TEST(DecoderPlace, NoTrustedDecoderMeansNoPicture) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
   if (MULTAB_SHARED_MEDIA) GTEST_SKIP() << "a shared multab_media looks from its own folder";
   const std::string installed = multab_media::DecoderPlaces().back();
-  if (access(installed.c_str(), F_OK) == 0) GTEST_SKIP() << "a decoder is installed at " << installed;
+  if (access(installed.c_str(), F_OK) == 0)
+    GTEST_SKIP() << "a decoder is installed at " << installed;
   const std::string tree = MakeTempDir();
   ASSERT_EQ(chmod(tree.c_str(), 0755), 0);
   const std::string bin = tree + "/bin", libexec = tree + "/libexec/multab", mark = tree + "/ran";
@@ -429,7 +431,8 @@ TEST(DecoderPlace, NoTrustedDecoderMeansNoPicture) {
   const std::string said = ReadFile(log);
   const std::string expected = "Missing image " MULTAB_SOURCE_DIR
                                "/anim/icon.gif : no decoder that no other user could have put "
-                               "there: " + libexec + "/multab-decoder: the folder " + libexec +
+                               "there: " +
+                               libexec + "/multab-decoder: the folder " + libexec +
                                " belongs to another user (uid 65534); " + installed + ": ";
   EXPECT_EQ(said.substr(0, expected.size()), expected) << said;
   EXPECT_FALSE(std::filesystem::exists(mark)) << "the other user's decoder ran";

@@ -113,10 +113,14 @@ TEST_F(TrustedFileTest, RefusesWhatAnotherUserCouldWrite) {
        },
        "taken"},
       {"an ACL entry that lets another user write the folder",
-       [&](const std::string& f) { ASSERT_TRUE(RunTool("setfacl", {"-m", "u:" + uid + ":rwx", f})); },
+       [&](const std::string& f) {
+         ASSERT_TRUE(RunTool("setfacl", {"-m", "u:" + uid + ":rwx", f}));
+       },
        "the folder @ can be written by user " + uid + " (an ACL entry)"},
       {"an ACL entry that lets another user write the file",
-       [&](const std::string& f) { ASSERT_TRUE(RunTool("setfacl", {"-m", "u:" + uid + ":rw", f + "/file"})); },
+       [&](const std::string& f) {
+         ASSERT_TRUE(RunTool("setfacl", {"-m", "u:" + uid + ":rw", f + "/file"}));
+       },
        "it can be written by user " + uid + " (an ACL entry)"},
       {"an ACL entry that lets a shared group write the folder",
        [&](const std::string& f) {
@@ -125,9 +129,12 @@ TEST_F(TrustedFileTest, RefusesWhatAnotherUserCouldWrite) {
        "the folder @ can be written by other users of group " + std::to_string(shared) +
            " (an ACL entry)"},
       {"an ACL entry for another user that the mask takes write from",
-       [&](const std::string& f) { ASSERT_TRUE(RunTool("setfacl", {"-m", "u:" + uid + ":rwx,m::rx", f})); },
+       [&](const std::string& f) {
+         ASSERT_TRUE(RunTool("setfacl", {"-m", "u:" + uid + ":rwx,m::rx", f}));
+       },
        "taken"},
-      {"an ACL entry that lets only root write", [&](const std::string& f) {
+      {"an ACL entry that lets only root write",
+       [&](const std::string& f) {
          ASSERT_TRUE(RunTool("setfacl", {"-m", "u:0:rwx", f}));
        },
        "taken"},

@@ -9,14 +9,22 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace multab_trust {
 namespace {
+
+// A number as text. Not std::to_string, whose instances a shared library
+// would export.
+std::string Number(unsigned long long n) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%llu", n);
+  return text;
+}
 
 // As many as the kernel follows in one lookup.
 constexpr int kMaxLinks = 40;
@@ -72,9 +80,10 @@ bool GroupHasOthers(gid_t gid, uid_t user) {
   std::vector<char> member_room;
   for (char** name = found.gr_mem; *name != nullptr; ++name) {
     passwd member = {};
-    if (!LookUp(member, member_room, [name](passwd* p, char* b, size_t n, passwd** r) {
-          return getpwnam_r(*name, p, b, n, r);
-        }) ||
+    if (!LookUp(member, member_room,
+                [name](passwd* p, char* b, size_t n, passwd** r) {
+                  return getpwnam_r(*name, p, b, n, r);
+                }) ||
         other(member.pw_uid)) {
       return true;
     }
@@ -110,7 +119,7 @@ constexpr char kAclName[] = "system.posix_acl_access";
 // O_PATH descriptor's is read by its name in /proc, which no one can
 // change under it. False where it can't be read.
 bool ReadAcl(int fd, bool path_only, std::vector<AclEntry>& entries) {
-  const std::string by_name = "/proc/self/fd/" + std::to_string(fd);
+  const std::string by_name = "/proc/self/fd/" + Number(fd);
   auto get = [&](void* to, size_t size) {
     return path_only ? getxattr(by_name.c_str(), kAclName, to, size)
                      : fgetxattr(fd, kAclName, to, size);
@@ -135,7 +144,7 @@ bool ReadAcl(int fd, bool path_only, std::vector<AclEntry>& entries) {
 std::string Distrust(const std::string& what, int fd, bool path_only, const struct stat& info) {
   const uid_t user = geteuid();
   if (info.st_uid != user && info.st_uid != 0) {
-    return what + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+    return what + " belongs to another user (uid " + Number(info.st_uid) + ")";
   }
   // In a folder with the sticky bit, others can add names but can't
   // rename or remove ours.
@@ -144,7 +153,7 @@ std::string Distrust(const std::string& what, int fd, bool path_only, const stru
   // With an ACL, the group bits of the mode are the mask: wider than the
   // owning group's own entry, never narrower.
   if ((info.st_mode & S_IWGRP) != 0 && GroupHasOthers(info.st_gid, user)) {
-    return what + " can be written by other users of group " + std::to_string(info.st_gid);
+    return what + " can be written by other users of group " + Number(info.st_gid);
   }
   std::vector<AclEntry> acl;
   if (!ReadAcl(fd, path_only, acl)) {
@@ -157,27 +166,32 @@ std::string Distrust(const std::string& what, int fd, bool path_only, const stru
   for (const AclEntry& entry : acl) {
     if ((entry.permissions & mask & kAclWrite) == 0) continue;
     if (entry.tag == kAclUser && entry.id != user && entry.id != 0) {
-      return what + " can be written by user " + std::to_string(entry.id) + " (an ACL entry)";
+      return what + " can be written by user " + Number(entry.id) + " (an ACL entry)";
     }
     if (entry.tag == kAclGroup && GroupHasOthers(entry.id, user)) {
-      return what + " can be written by other users of group " + std::to_string(entry.id) +
+      return what + " can be written by other users of group " + Number(entry.id) +
              " (an ACL entry)";
     }
   }
   return "";
 }
 
-// The steps of `path`, "" and "." left out.
-std::deque<std::string> Steps(const std::string& path) {
-  std::deque<std::string> steps;
-  for (size_t at = 0; at <= path.size();) {
-    size_t end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
-    std::string step = path.substr(at, end - at);
-    if (!step.empty() && step != ".") steps.push_back(step);
-    at = end + 1;
+// Takes the first step of `rest` (a path, or what is left of one) off it;
+// "" where none is left. Empty steps and "." are passed over.
+std::string NextStep(std::string& rest) {
+  for (;;) {
+    if (rest.empty()) return "";
+    size_t end = rest.find('/');
+    std::string step = rest.substr(0, end);
+    rest.erase(0, end == std::string::npos ? rest.size() : end + 1);
+    if (!step.empty() && step != ".") return step;
   }
-  return steps;
+}
+
+// Whether `rest` has another step.
+bool HasStep(const std::string& rest) {
+  std::string copy = rest;
+  return !NextStep(copy).empty();
 }
 
 // Where the walk is: the folder held and judged, and its path as walked.
@@ -220,12 +234,10 @@ TrustedFile OpenTrusted(const std::string& path, Links links) {
   struct stat info = {};
   if (fstat(place.folder.get(), &info) != 0) return missing(errno);
   distrust = Distrust("the folder " + place.path, place.folder.get(), false, info);
-  std::deque<std::string> steps = Steps(path);
+  std::string rest = path;
   int links_followed = 0;
-  while (!steps.empty()) {
-    const std::string name = steps.front();
-    steps.pop_front();
-    const bool last = steps.empty();
+  for (std::string name = NextStep(rest); !name.empty(); name = NextStep(rest)) {
+    const bool last = !HasStep(rest);
     if (fstatat(place.folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       return missing(errno);
     }
@@ -240,14 +252,13 @@ TrustedFile OpenTrusted(const std::string& path, Links links) {
       // The link's own owner counts where others may add names (a sticky
       // folder); what it leads to is walked like the rest.
       if (distrust.empty() && info.st_uid != geteuid() && info.st_uid != 0) {
-        distrust = here + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
+        distrust = here + " belongs to another user (uid " + Number(info.st_uid) + ")";
       }
       std::vector<char> target(static_cast<size_t>(info.st_size) + 1);
       ssize_t n = readlinkat(place.folder.get(), name.c_str(), target.data(), target.size());
       if (n < 0 || static_cast<size_t>(n) >= target.size()) return missing(n < 0 ? errno : ELOOP);
       const std::string to(target.data(), static_cast<size_t>(n));
-      std::deque<std::string> more = Steps(to);
-      steps.insert(steps.begin(), more.begin(), more.end());
+      rest = to + "/" + rest;
       if (to[0] == '/') {
         if (!Start(to, place)) return missing(errno);
         if (fstat(place.folder.get(), &info) != 0) return missing(errno);
@@ -255,7 +266,7 @@ TrustedFile OpenTrusted(const std::string& path, Links links) {
           distrust = Distrust("the folder /", place.folder.get(), false, info);
         }
       }
-      if (steps.empty()) return missing(EISDIR);
+      if (!HasStep(rest)) return missing(EISDIR);
       continue;
     }
     if (!last && !S_ISDIR(info.st_mode)) return missing(ENOTDIR);
@@ -268,7 +279,8 @@ TrustedFile OpenTrusted(const std::string& path, Links links) {
     // since the look would hold the open for a writer.
     const int kind = last ? O_NONBLOCK | O_NOCTTY : O_DIRECTORY;
     bool path_only = false;
-    Descriptor next(openat(place.folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kind));
+    Descriptor next(
+        openat(place.folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kind));
     if (next.get() < 0 && errno == EACCES) {
       // A folder that can be searched but not read, a program that can
       // be run but not read.
@@ -284,7 +296,8 @@ TrustedFile OpenTrusted(const std::string& path, Links links) {
       return outcome(none);
     }
     if (distrust.empty()) {
-      distrust = Distrust(last ? std::string("it") : "the folder " + here, next.get(), path_only, info);
+      distrust =
+          Distrust(last ? std::string("it") : "the folder " + here, next.get(), path_only, info);
     }
     if (last) return outcome(next);
     place.folder.Reset(next.Release());
