@@ -16,10 +16,8 @@ int main(int argc, char** argv) {
   if (orders == "ERROR") return 1;          // "Error opening file" is printed
   std::ostringstream report;
   double total = 0;
-  int32_t size = static_cast<int32_t>(orders.size());
-  for (int32_t start = 0, end = 0; start < size && end >= 0; start = end + 1) {
-    end = INSTR(orders, LF, static_cast<uint64_t>(start));
-    std::string line = TRIM$(MID$(orders, start, end < 0 ? -1 : end - start));  // a CR goes too
+  for (std::string_view order : LINES(orders)) {
+    std::string line = TRIM$(std::string(order));
     if (line.empty()) continue;
     int32_t p1 = INSTR(line, ";", 0);  // 0-based: one less than BASIC's
     int32_t p2 = INSTR(line, ";", static_cast<uint64_t>(p1) + 1);
