@@ -1,17 +1,35 @@
 // The decoder's confinement as a picture that takes the decoder over would
-// meet it: the version its reply says. A build of the decoder that
-// answers what it sees (support/sandbox_probe.cpp) looks from inside.
+// meet it: who the decoder runs as and what it holds, its personality, and
+// the version its reply says. A build of the decoder that
+// answers what it sees (support/sandbox_probe.cpp) looks from inside, the
+// decoder's /proc/PID/status from outside.
 
 #include <SDL.h>
+#include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/personality.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "decode_picture.h"
+#include "decoder/rights.h"
 #include "picture_reply.h"
+#include "support/process.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // What the probing decoder answers to `action`: its error text, or "a
 // surface".
@@ -21,6 +39,175 @@ std::string Probe(const std::string& action) {
   if (image == nullptr) return SDL_GetError();
   SDL_FreeSurface(image);
   return "a surface";
+}
+
+// What `call` returns in a child of the test, for identities, namespaces
+// and personalities that must not touch the test process.
+std::string InChild(const std::function<std::string()>& call) {
+  int report[2];
+  if (pipe(report) != 0) return "no pipe";
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    std::string said = call();
+    bool whole = write(report[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    _exit(whole ? 0 : 1);
+  }
+  close(report[1]);
+  std::string said = ReadPipe(report[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return said;
+}
+
+// The fields of /proc/PID/status, each value with its tabs as spaces.
+std::map<std::string, std::string> StatusOf(pid_t pid) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(lines, line);) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string value = line.substr(colon + 1);
+    for (char& c : value) c = c == '\t' ? ' ' : c;
+    value.erase(0, value.find_first_not_of(' '));
+    fields[line.substr(0, colon)] = value;
+  }
+  return fields;
+}
+
+// The probe's answer to "rights", "Name value Name value ...", by name.
+std::map<std::string, std::string> RightsOf(const std::string& said) {
+  std::map<std::string, std::string> fields;
+  std::istringstream words(said);
+  for (std::string name, value; words >> name >> value;) fields[name] = value;
+  return fields;
+}
+
+// The processes whose parent is this one.
+std::vector<pid_t> Children() {
+  std::vector<pid_t> children;
+  DIR* processes = opendir("/proc");
+  while (dirent* entry = processes == nullptr ? nullptr : readdir(processes)) {
+    pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');
+    // "pid (name) state ppid ..."
+    if (end != std::string::npos && std::atoi(stat.c_str() + end + 4) == getpid()) {
+      children.push_back(pid);
+    }
+  }
+  if (processes != nullptr) closedir(processes);
+  return children;
+}
+
+const std::string kNoCapability = "0000000000000000";
+
+std::string Ids(unsigned id) {
+  std::string one = std::to_string(id);
+  return one + " " + one + " " + one + " " + one;
+}
+
+// A root caller's decoder, seen from outside while it runs in its sandbox:
+// nobody, in no supplementary group, with no capability in any set, no
+// gaining of privileges; and from inside, a 64 MiB lock of memory refused.
+TEST(DecoderRights, ARootCallersDecoderRunsAsNobodyWithNoCapability) {
+  if (geteuid() != 0) GTEST_SKIP() << "a root caller's decoder needs the test to run as root";
+  std::string said;
+  std::thread caller([&said] { said = Probe("wait"); });
+  pid_t decoder = -1;
+  std::map<std::string, std::string> status;
+  for (auto give_up = Clock::now() + std::chrono::seconds(10);
+       decoder < 0 && Clock::now() < give_up;) {
+    for (pid_t child : Children()) {
+      auto fields = StatusOf(child);
+      if (fields["Seccomp"] == "2") decoder = child, status = fields;
+    }
+    if (decoder < 0) usleep(1000);
+  }
+  if (decoder > 0) kill(decoder, SIGKILL);
+  caller.join();
+  ASSERT_GT(decoder, 0) << "no decoder came into its sandbox: " << said;
+  EXPECT_EQ(status["Uid"], Ids(multab_media::kUnprivilegedUser));
+  EXPECT_EQ(status["Gid"], Ids(multab_media::kUnprivilegedGroup));
+  EXPECT_EQ(status["Groups"], "");
+  for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"}) {
+    EXPECT_EQ(status[set], kNoCapability) << set;
+  }
+  EXPECT_EQ(status["NoNewPrivs"], "1");
+  EXPECT_EQ(Probe("lock").rfind("not locked: ", 0), 0u);
+}
+
+// The decoder takes the caller's real user where that is not root (a
+// program installed setuid root), nobody where it is; a caller that is
+// not root keeps its own user and groups, which it can't leave. Every
+// capability goes in each case.
+TEST(DecoderRights, IdentityFollowsTheCallersRealUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "callers of other identities need the test to run as root";
+  const uid_t user = 4321;
+  const gid_t group = 4321, other_group = 4322;
+  const struct {
+    const char* caller;
+    uid_t real, effective;
+    gid_t real_group;
+    std::string uid, gid, groups;
+  } cases[] = {
+      {"root", 0, 0, 0, std::to_string(multab_media::kUnprivilegedUser),
+       std::to_string(multab_media::kUnprivilegedGroup), "-"},
+      {"a program setuid root, run by a user", user, 0, group, std::to_string(user),
+       std::to_string(group), "-"},
+      {"a user", user, user, group, std::to_string(user), std::to_string(group),
+       std::to_string(other_group)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caller);
+    std::string said = InChild([&c, other_group] {
+      if (setgroups(1, &other_group) != 0 ||
+          setresgid(c.real_group, c.real_group, c.real_group) != 0 ||
+          setresuid(c.real, c.effective, c.effective) != 0) {
+        return std::string("no identity: ") + std::strerror(errno);
+      }
+      return Probe("rights");
+    });
+    auto fields = RightsOf(said);
+    EXPECT_EQ(fields["Uid"], c.uid) << said;
+    EXPECT_EQ(fields["Gid"], c.gid) << said;
+    EXPECT_EQ(fields["Groups"], c.groups) << said;
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) {
+      EXPECT_EQ(fields[set], "0x0") << set;
+    }
+    if (c.effective == 0) {
+      EXPECT_EQ(fields["CapBnd"], "0x0");
+    }
+    EXPECT_EQ(fields["NoNewPrivs"], "1");
+  }
+}
+
+// A caller run under setarch -R (no address randomisation), -X (readable
+// memory executable) or -L (the old layout) gives its decoder none of it:
+// the decoder runs with no flag, and its mappings lie at other places in
+// each run.
+TEST(DecoderPersonality, StartsWithoutTheCallersFlags) {
+  const bool randomised = ReadFile("/proc/sys/kernel/randomize_va_space") != "0\n";
+  for (unsigned long flags : {static_cast<unsigned long>(ADDR_NO_RANDOMIZE),
+                              static_cast<unsigned long>(READ_IMPLIES_EXEC),
+                              static_cast<unsigned long>(ADDR_NO_RANDOMIZE | ADDR_COMPAT_LAYOUT)}) {
+    SCOPED_TRACE(flags);
+    std::string said = InChild([flags] {
+      if (personality(flags) == -1) return std::string("no personality");
+      return Probe("personality") + "\n" + Probe("personality");
+    });
+    std::istringstream lines(said);
+    std::string first, second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ(first.rfind("personality 0x0 mapping 0x", 0), 0u) << said;
+    EXPECT_EQ(second.rfind("personality 0x0 mapping 0x", 0), 0u) << said;
+    if (randomised && (flags & ADDR_NO_RANDOMIZE) != 0) {
+      EXPECT_NE(first, second);
+    }
+  }
 }
 
 // A reply of another version, or of none, is refused by its header alone,

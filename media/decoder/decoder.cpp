@@ -15,6 +15,7 @@
 #include <string>
 
 #include "picture_reply.h"
+#include "rights.h"
 #include "sandbox.h"
 
 #if defined(MULTAB_DECODER_MISBEHAVES)
@@ -49,7 +50,10 @@ std::optional<std::string> ReadAll(int fd) {
 
 int main(int argc, char** argv) {
   using namespace multab_media;
-  // Ends with the caller.
+  // First, for a start again undoes what comes before.
+  if (!StartWithoutPersonalityFlags(argv)) AnswerErrorAndEnd(SDL_GetError());
+  if (!DropRights()) AnswerErrorAndEnd(SDL_GetError());
+  // Ends with the caller; after the change of identity, which clears it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   CloseDescriptorsAbove(kDecoderReply);
   std::optional<std::string> read = ReadAll(kDecoderInput);

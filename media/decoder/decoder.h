@@ -5,8 +5,11 @@
 // its last '.', which picks the reader for Targa files) as its one argument,
 // the picture's bytes readable to their end from kDecoderInput, the reply's
 // pipe at kDecoderReply and standard input, output and error on /dev/null.
-// It reads the bytes, closes their descriptor, lowers its limits, shuts
-// itself into its sandbox, decodes and writes the reply (picture_reply.h).
+// Before it reads a byte, it starts again without the caller's personality
+// flags where it has any and gives up its rights (rights.h: a root caller's
+// decoder runs as nobody, no capabilities); then it reads the bytes, closes
+// their descriptor, lowers its limits, shuts itself into its sandbox
+// (sandbox.h), decodes and writes the reply (picture_reply.h).
 
 #ifndef MULTAB_MEDIA_DECODER_DECODER_H
 #define MULTAB_MEDIA_DECODER_DECODER_H

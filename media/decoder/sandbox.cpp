@@ -1,4 +1,4 @@
-// The decoder's confinement, by rlimits, no_new_privs and a seccomp filter.
+// The decoder's confinement, by rlimits and a seccomp filter.
 
 #include "sandbox.h"
 
@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <seccomp.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -73,15 +72,12 @@ void LowerLimits(int processor_seconds, uint64_t more_bytes) {
   auto seconds = static_cast<rlim_t>(processor_seconds);
   LowerLimit(RLIMIT_CPU, seconds, seconds + 1);
   LowerLimit(RLIMIT_CORE, 0, 0);
+  LowerLimit(RLIMIT_MEMLOCK, 0, 0);
   uint64_t mapped = AddressSpaceMapped();
   if (mapped > 0) LowerLimit(RLIMIT_AS, mapped + more_bytes, mapped + more_bytes);
 }
 
 bool EnterSandbox(int reply) {
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-    SDL_SetError("the decoder can't give up gaining privileges: %s", std::strerror(errno));
-    return false;
-  }
   scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
   if (filter == nullptr) {
     SDL_SetError("the decoder can't make its system-call filter");

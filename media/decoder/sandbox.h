@@ -12,11 +12,12 @@ namespace multab_media {
 void CloseDescriptorsAbove(int last);
 
 // Lowers the limits of processor time (to `processor_seconds`), of core
-// files (to none) and of address space (to what is mapped now plus
-// `more_bytes`), each kept where the process has it lower already.
+// files and locked memory (to none) and of address space (to what is
+// mapped now plus `more_bytes`), each kept where the process has it lower
+// already.
 void LowerLimits(int processor_seconds, uint64_t more_bytes);
 
-// Gives up the gaining of privileges and installs the filter: from here on
+// Installs the filter (no_new_privs set before, by DropRights): from here on
 // the process may map, unmap and protect memory (never executable), write
 // to `reply` and to standard error (on /dev/null, where libraries' warnings
 // go), ask the machine's memory size (sysinfo), and end; any other call ends it with SIGSYS. False,

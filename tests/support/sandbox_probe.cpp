@@ -1,19 +1,73 @@
 // The tests' build of the decoder program that looks at its own
-// confinement: a picture whose bytes are "probe " and an action does, in
-// its sandbox, what a decoder taken over might ("another version" answers
-// as a decoder of another version would). Never built into what is
-// installed.
+// confinement: a picture whose bytes are "probe " and an action answers
+// what the decoder is and holds once it has given up its rights and set
+// its limits ("rights", "lock", "personality"), or, in its sandbox, spins
+// until it is killed ("wait") or answers as a decoder of another version
+// would ("another version"). Never built into what is installed.
 
+#include <SDL.h>
+#include <sys/mman.h>
+#include <sys/personality.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "decoder.h"
 #include "picture_reply.h"
 
 namespace {
+
+[[noreturn]] void Answer(const std::string& text) {
+  SDL_SetError("%s", text.c_str());
+  multab_media::SendReply(multab_media::kDecoderReply, nullptr);
+  _exit(0);
+}
+
+std::string Hex(unsigned long long value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llx", value);
+  return text;
+}
+
+// Who the process is and what it holds, from /proc/self/status, short
+// enough for SDL's error text (127 bytes): "uid 65534 gid 65534 groups -
+// CapInh 0 ... NoNewPrivs 1", where a user or group is one number if its
+// real, effective, saved and file system ids are one, and a capability
+// set is in hex without leading zeros.
+std::string Rights() {
+  std::ifstream status("/proc/self/status");
+  std::string said;
+  for (std::string line; std::getline(status, line);) {
+    size_t colon = line.find(':');
+    std::string name = line.substr(0, colon), value;
+    std::istringstream values(line.substr(colon + 1));
+    std::vector<std::string> words;
+    for (std::string word; values >> word;) words.push_back(word);
+    if (name == "Uid" || name == "Gid") {
+      bool one = std::count(words.begin(), words.end(), words[0]) == 4;
+      for (size_t i = 0; i < (one ? 1 : words.size()); ++i) value += (i ? "," : "") + words[i];
+    } else if (name == "Groups") {
+      for (const std::string& word : words) value += (value.empty() ? "" : ",") + word;
+      if (value.empty()) value = "-";
+    } else if (name.rfind("Cap", 0) == 0 && words.size() == 1) {
+      value = Hex(std::stoull(words[0], nullptr, 16));
+    } else if (name == "NoNewPrivs") {
+      value = words.at(0);
+    } else {
+      continue;
+    }
+    said += (said.empty() ? "" : " ") + name + " " + value;
+  }
+  return said.empty() ? "no /proc/self/status" : said;
+}
 
 // An answer of this build's form but of another version: a picture of one
 // pixel, whole.
@@ -37,6 +91,25 @@ namespace {
 
 void Misbehave(const std::string& bytes, bool sandboxed) {
   const std::string prefix = "probe ";
-  if (!sandboxed || bytes.rfind(prefix, 0) != 0) return;
-  if (bytes.substr(prefix.size()) == "another version") AnswerAsAnotherVersion();
+  if (bytes.rfind(prefix, 0) != 0) return;
+  std::string action = bytes.substr(prefix.size());
+  if (!sandboxed) {
+    if (action == "rights") Answer(Rights());
+    if (action == "lock") {
+      void* locked = mmap(nullptr, 64u << 20, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_LOCKED, -1, 0);
+      Answer(locked == MAP_FAILED ? std::string("not locked: ") + std::strerror(errno) : "locked");
+    }
+    if (action == "personality") {
+      void* mapped = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      Answer("personality " + Hex(static_cast<unsigned>(personality(0xffffffff))) + " mapping " +
+             Hex(reinterpret_cast<uintptr_t>(mapped)));
+    }
+    return;
+  }
+  if (action == "wait") {
+    volatile unsigned long spins = 0;
+    for (;;) spins = spins + 1;
+  }
+  if (action == "another version") AnswerAsAnotherVersion();
 }
