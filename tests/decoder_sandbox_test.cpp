@@ -1,6 +1,7 @@
 // The decoder's confinement as a picture that takes the decoder over would
-// meet it: who the decoder runs as and what it holds, its personality, and
-// the version its reply says. A build of the decoder that
+// meet it: who the decoder runs as and what it holds, the memory calls its
+// filter refuses, its limit of address space with and without /proc, its
+// personality, and the version its reply says. A build of the decoder that
 // answers what it sees (support/sandbox_probe.cpp) looks from inside, the
 // decoder's /proc/PID/status from outside.
 
@@ -8,13 +9,18 @@
 #include <dirent.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/personality.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -23,6 +29,7 @@
 #include <vector>
 
 #include "decode_picture.h"
+#include "decoder/decoder.h"
 #include "decoder/rights.h"
 #include "picture_reply.h"
 #include "support/process.h"
@@ -30,6 +37,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+const std::string kRefused =
+    "the decoder was ended for a system call that its sandbox does not allow";
 
 // What the probing decoder answers to `action`: its error text, or "a
 // surface".
@@ -182,6 +192,85 @@ TEST(DecoderRights, IdentityFollowsTheCallersRealUser) {
     }
     EXPECT_EQ(fields["NoNewPrivs"], "1");
   }
+}
+
+// Memory calls that decoding never makes end the decoder before the
+// kernel sees them: each would give the probe an answer (advice on no
+// bytes is harmless, and the kernel refuses the rest otherwise).
+TEST(DecoderFilter, RefusesMemoryCallsThatDecodingNeverMakes) {
+  for (const char* action :
+       {"advise hwpoison", "advise soft offline", "map locked", "map huge pages"}) {
+    EXPECT_EQ(Probe(action), kRefused) << action;
+  }
+}
+
+// The filter lets through what decoding does, for a picture of each format
+// and form that SDL_image reads here.
+TEST(DecoderFilter, LetsEachFormatDecode) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(MULTAB_SOURCE_DIR "/tests/pictures")) {
+    std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    SDL_Surface* image = multab_media::DecodePictureWith(
+        MULTAB_DECODER, ReadFile(entry.path().string()), name.c_str());
+    ASSERT_NE(image, nullptr) << SDL_GetError();
+    EXPECT_GE(image->w, 48);
+    SDL_FreeSurface(image);
+  }
+}
+
+// "address space LIMIT room ROOM" of the probe: the limit, and what it
+// leaves past the mapped bytes where /proc could say (else -1).
+std::pair<long long, long long> LimitAndRoom(const std::string& said) {
+  long long limit = -1, room = -1;
+  char room_text[32] = {};
+  if (std::sscanf(said.c_str(), "address space %lld room %31s", &limit, room_text) != 2) {
+    return {-1, -1};
+  }
+  if (std::strcmp(room_text, "?") != 0) room = std::atoll(room_text);
+  return {limit, room};
+}
+
+// The address space is what the decoder has mapped once its readers are
+// loaded and the budget of a decode, found without /proc: a mapping past
+// it is refused.
+TEST(DecoderLimits, AddressSpaceIsWhatIsMappedAndTheBudget) {
+  auto [limit, room] = LimitAndRoom(Probe("limits"));
+  ASSERT_GT(limit, 0);
+  const auto budget = static_cast<long long>(multab_media::kDecoderBytes);
+  // The probe's own reading of /proc maps a little more.
+  EXPECT_LE(room, budget);
+  EXPECT_GT(room, budget - (4 << 20));
+  EXPECT_EQ(Probe("map past the limit"), "refused: Cannot allocate memory");
+}
+
+// Where /proc isn't mounted the limit holds as well, and pictures decode.
+TEST(DecoderLimits, HoldWithoutProc) {
+  std::string said = InChild([] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        umount2("/proc", MNT_DETACH) != 0) {
+      return std::string("skip: ") + std::strerror(errno);
+    }
+    if (std::ifstream("/proc/self/statm")) return std::string("/proc is still there");
+    SDL_Surface* icon = multab_media::DecodePictureWith(
+        MULTAB_DECODER, ReadFile(MULTAB_SOURCE_DIR "/anim/icon.gif"), "icon.gif");
+    std::string decoded = icon != nullptr ? "a surface" : SDL_GetError();
+    if (icon != nullptr) SDL_FreeSurface(icon);
+    return Probe("limits") + "\n" + Probe("map past the limit") + "\n" + decoded;
+  });
+  if (said.rfind("skip: ", 0) == 0)
+    GTEST_SKIP() << "no mount namespace to unmount /proc in: " << said;
+  std::istringstream lines(said);
+  std::string limits, past, icon;
+  std::getline(lines, limits);
+  std::getline(lines, past);
+  std::getline(lines, icon);
+  auto [limit, room] = LimitAndRoom(limits);
+  EXPECT_GT(limit, 0) << limits;
+  EXPECT_EQ(room, -1) << "the probe read /proc: " << limits;
+  EXPECT_EQ(past, "refused: Cannot allocate memory");
+  EXPECT_EQ(icon, "a surface");
 }
 
 // A caller run under setarch -R (no address randomisation), -X (readable

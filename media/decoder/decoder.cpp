@@ -56,14 +56,15 @@ int main(int argc, char** argv) {
   // Ends with the caller; after the change of identity, which clears it.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   CloseDescriptorsAbove(kDecoderReply);
+  LowerLimits(kDecoderProcessorSeconds);
   std::optional<std::string> read = ReadAll(kDecoderInput);
   close(kDecoderInput);
   if (!read) AnswerErrorAndEnd("the decoder could not read the picture");
   const std::string& bytes = *read;
-  LowerLimits(kDecoderProcessorSeconds, kDecoderBytes);
   // The readers that SDL_image loads when first asked, loaded now, while
   // the process may still open files.
   IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF | IMG_INIT_WEBP);
+  if (!LimitAddressSpace(kDecoderBytes)) AnswerErrorAndEnd(SDL_GetError());
 #if defined(MULTAB_DECODER_MISBEHAVES)
   Misbehave(bytes, false);
 #endif

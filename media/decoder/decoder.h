@@ -6,10 +6,11 @@
 // the picture's bytes readable to their end from kDecoderInput, the reply's
 // pipe at kDecoderReply and standard input, output and error on /dev/null.
 // Before it reads a byte, it starts again without the caller's personality
-// flags where it has any and gives up its rights (rights.h: a root caller's
-// decoder runs as nobody, no capabilities); then it reads the bytes, closes
-// their descriptor, lowers its limits, shuts itself into its sandbox
-// (sandbox.h), decodes and writes the reply (picture_reply.h).
+// flags where it has any, gives up its rights (rights.h: a root caller's
+// decoder runs as nobody, no capabilities) and lowers its limits; then it
+// reads the bytes, closes their descriptor, limits its address space, shuts
+// itself into its sandbox (sandbox.h), decodes and writes the reply
+// (picture_reply.h).
 
 #ifndef MULTAB_MEDIA_DECODER_DECODER_H
 #define MULTAB_MEDIA_DECODER_DECODER_H
@@ -30,7 +31,8 @@ constexpr int kDecodeSeconds = 4;
 constexpr int kDecoderProcessorSeconds = 3;
 
 // What the decoder may map beyond what it has mapped when it starts
-// decoding (the picture's bytes among it): a surface of kMaxPicturePixels
+// decoding (the picture's bytes and SDL_image's readers among it), a limit
+// that the kernel enforces: a surface of kMaxPicturePixels
 // at 4 bytes a pixel, and room for the readers' own buffers (TIFF's reader
 // holds a second copy of the pixels).
 constexpr uint64_t kDecoderBytes = 4 * kMaxPicturePixels * 4 + (64u << 20);

@@ -1,13 +1,17 @@
 // The tests' build of the decoder program that looks at its own
 // confinement: a picture whose bytes are "probe " and an action answers
 // what the decoder is and holds once it has given up its rights and set
-// its limits ("rights", "lock", "personality"), or, in its sandbox, spins
-// until it is killed ("wait") or answers as a decoder of another version
-// would ("another version"). Never built into what is installed.
+// its limits ("rights", "lock", "limits", "personality"), or does, in its
+// sandbox, what a decoder taken over might: "wait" spins until it is
+// killed, "another version" answers as a decoder of another version
+// would, "map past the limit" answers whether the limit let it, and each
+// other action answers, if it can, that the sandbox let it through. Never
+// built into what is installed.
 
 #include <SDL.h>
 #include <sys/mman.h>
 #include <sys/personality.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +26,11 @@
 
 #include "decoder.h"
 #include "picture_reply.h"
+
+// The kernel's, which glibc's <sys/mman.h> leaves out.
+#if !defined(MADV_SOFT_OFFLINE)
+#define MADV_SOFT_OFFLINE 101
+#endif
 
 namespace {
 
@@ -69,6 +78,22 @@ std::string Rights() {
   return said.empty() ? "no /proc/self/status" : said;
 }
 
+// The limit of address space, and the room it leaves past what /proc says
+// is mapped ("?" without /proc).
+std::string Limits() {
+  rlimit limit = {};
+  getrlimit(RLIMIT_AS, &limit);
+  std::ifstream statm("/proc/self/statm");
+  unsigned long long pages = 0;
+  std::string room = "?";
+  if (statm >> pages && limit.rlim_cur != RLIM_INFINITY) {
+    auto mapped = pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE));
+    room = std::to_string(static_cast<long long>(limit.rlim_cur - mapped));
+  }
+  std::string as = limit.rlim_cur == RLIM_INFINITY ? "unlimited" : std::to_string(limit.rlim_cur);
+  return "address space " + as + " room " + room;
+}
+
 // An answer of this build's form but of another version: a picture of one
 // pixel, whole.
 [[noreturn]] void AnswerAsAnotherVersion() {
@@ -87,6 +112,9 @@ std::string Rights() {
   _exit(sent ? 0 : 1);
 }
 
+// Page-aligned room for advice that needs an address.
+alignas(65536) char advised[65536];
+
 }  // namespace
 
 void Misbehave(const std::string& bytes, bool sandboxed) {
@@ -95,6 +123,7 @@ void Misbehave(const std::string& bytes, bool sandboxed) {
   std::string action = bytes.substr(prefix.size());
   if (!sandboxed) {
     if (action == "rights") Answer(Rights());
+    if (action == "limits") Answer(Limits());
     if (action == "lock") {
       void* locked = mmap(nullptr, 64u << 20, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_LOCKED, -1, 0);
@@ -112,4 +141,25 @@ void Misbehave(const std::string& bytes, bool sandboxed) {
     for (;;) spins = spins + 1;
   }
   if (action == "another version") AnswerAsAnotherVersion();
+  if (action == "map past the limit") {
+    void* mapped = mmap(nullptr, multab_media::kDecoderBytes + (64u << 20), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    Answer(mapped == MAP_FAILED ? std::string("refused: ") + std::strerror(errno) : "mapped");
+  }
+  // Each would be harmless should it reach the kernel: advice on no bytes,
+  // a lock that the limit refuses, huge pages that no pool may hold.
+  if (action == "advise hwpoison") {
+    madvise(advised, 0, MADV_HWPOISON);
+  } else if (action == "advise soft offline") {
+    madvise(advised, 0, MADV_SOFT_OFFLINE);
+  } else if (action == "map locked") {
+    mmap(nullptr, 64u << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_LOCKED, -1,
+         0);
+  } else if (action == "map huge pages") {
+    mmap(nullptr, 2u << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_HUGETLB, -1,
+         0);
+  } else {
+    return;
+  }
+  Answer("the sandbox let it through");
 }
