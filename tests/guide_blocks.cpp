@@ -163,14 +163,18 @@ std::string Checked(const std::string& statement, const std::string& comment) {
   return statement + "; EXPECT_EQ(" + head.substr(name) + ", " + value + ");";
 }
 
+// Whether `code` has a for or a while outside its literals.
 bool HasLoop(const std::string& code) {
+  const std::vector<int> depths = Depths(code);
   for (const char* keyword : {"for", "while"}) {
     const std::string k = keyword;
     for (size_t at = code.find(k); at != std::string::npos; at = code.find(k, at + 1)) {
       const bool starts = at == 0 || (std::isalnum(static_cast<unsigned char>(code[at - 1])) == 0 &&
                                       code[at - 1] != '_');
       const size_t next = code.find_first_not_of(' ', at + k.size());
-      if (starts && next != std::string::npos && code[next] == '(') return true;
+      if (starts && depths[at] >= 0 && next != std::string::npos && code[next] == '(') {
+        return true;
+      }
     }
   }
   return false;
