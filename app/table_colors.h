@@ -1,7 +1,8 @@
 // The colours the window program draws in, as 0xRRGGBB. The window tests'
 // readers look for the same ones: tests/support/table_reader.h includes this
 // header, and tests/table_layout_test.cpp checks the page test's copy in
-// tests/web/table_reader.js against it.
+// tests/web/table_reader.js, and the background that web/index.html shows
+// before the program draws, against it.
 
 #ifndef MULTAB_APP_TABLE_COLORS_H
 #define MULTAB_APP_TABLE_COLORS_H

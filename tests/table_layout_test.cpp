@@ -1,6 +1,7 @@
 // The page test's reader (tests/web/table_reader.js) can't include the
-// program's headers, so it keeps a copy of its layout and its colours: this
-// checks that the copy agrees with app/table_layout.h, app/table_state.h and
+// program's headers, so it keeps a copy of its layout and its colours, and
+// the page (web/index.html) one of its background: this checks that the
+// copies agree with app/table_layout.h, app/table_state.h and
 // app/table_colors.h, value by value.
 
 #include "../app/table_layout.h"
@@ -17,13 +18,15 @@
 
 namespace {
 
-std::string ReaderScript() {
-  std::ifstream in(MULTAB_SOURCE_DIR "/tests/web/table_reader.js");
-  EXPECT_TRUE(in) << "can't read tests/web/table_reader.js";
-  std::ostringstream script;
-  script << in.rdbuf();
-  return script.str();
+std::string ReadSource(const std::string& path) {
+  std::ifstream in(MULTAB_SOURCE_DIR "/" + path);
+  EXPECT_TRUE(in) << "can't read " << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
+
+std::string ReaderScript() { return ReadSource("tests/web/table_reader.js"); }
 
 // The `name: number` entries of the reader's object `const <object> = {`,
 // each number decimal or 0x hexadecimal.
@@ -67,6 +70,19 @@ TEST(TableLayout, TheWebReaderHasTheProgramsColors) {
       {"cursor", kCursorRgb},
   };
   EXPECT_EQ(ReaderEntries(ReaderScript(), "kColors"), program);
+}
+
+// The page shows the window's background behind the canvas until the
+// program draws (web/index.html's .window rule).
+TEST(TableLayout, ThePageHasTheProgramsBackground) {
+  const std::string page = ReadSource("web/index.html");
+  const size_t rule = page.find(".window {");
+  ASSERT_NE(rule, std::string::npos) << "web/index.html has no .window rule";
+  const std::string key = "background: #";
+  const size_t at = page.find(key, rule);
+  ASSERT_TRUE(at != std::string::npos && at < page.find('}', rule))
+      << "web/index.html's .window rule has no background";
+  EXPECT_EQ(std::stol(page.substr(at + key.size(), 6), nullptr, 16), long{kBackground});
 }
 
 }  // namespace
