@@ -499,6 +499,94 @@ TEST(DecoderReply, LoadsDoNotWaitForAForkedCopyOfThePipe) {
   EXPECT_EQ(outcome.report, "20 of 20, the slowest within the deadline");
 }
 
+// What `loads` returns, run in a child that strace traces with `options`;
+// nullopt where strace can't trace it here.
+std::optional<std::string> Traced(const std::vector<std::string>& options,
+                                  const std::function<std::string()>& loads) {
+  int report[2];
+  if (pipe(report) != 0) return std::nullopt;
+  pid_t tracer = -1;
+  pid_t child = StartTraced(
+      options,
+      [&] {
+        close(report[0]);
+        std::string said = loads();
+        return write(report[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
+                                                                                               : 1;
+      },
+      tracer);
+  close(report[1]);
+  if (child < 0) {
+    close(report[0]);
+    return std::nullopt;
+  }
+  std::optional<int> status = WaitExit(child, kGiveUpSeconds);
+  if (!status) Kill(child);
+  WaitExit(tracer, 10);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<size_t>(n));
+  }
+  close(report[0]);
+  return status == std::optional<int>(0) ? said : "the traced child failed";
+}
+
+// A reply longer or shorter than its picture is refused, with the reason,
+// while another thread's forked child holds a copy of the reply's pipe, so
+// that the pipe's end never comes: strace holds the start of the decoder
+// 50 ms with the pipe open, and a thread forks every half millisecond.
+// Where the kernel gives no pidfd (strace makes pidfd_open fail), the
+// decoder is watched by its id, alike.
+TEST(DecoderReply, MoreOrLessThanThePictureIsRefused) {
+  auto loads = [] {
+    int hold[2];
+    if (pipe(hold) != 0) return std::string("no pipe");
+    std::string said;
+    for (const char* action : {"answer twice", "answer half"}) {
+      std::atomic<bool> loading{true};
+      std::thread forker([&] {
+        std::vector<pid_t> children;
+        while (loading && children.size() < 500) {
+          pid_t pid = fork();
+          if (pid == 0) {
+            char done = 0;
+            close(hold[1]);
+            _exit(static_cast<int>(read(hold[0], &done, 1)));
+          }
+          if (pid > 0) children.push_back(pid);
+          usleep(500);
+        }
+        while (loading) usleep(1000);
+        for (pid_t pid : children) {
+          kill(pid, SIGKILL);
+          waitpid(pid, nullptr, 0);
+        }
+      });
+      auto start = Clock::now();
+      SDL_Surface* image = multab_media::DecodePictureWith(
+          MULTAB_MISBEHAVING_DECODER, std::string("misbehave ") + action, "picture.gif");
+      double took = std::chrono::duration<double>(Clock::now() - start).count();
+      loading = false;
+      forker.join();
+      said += std::string(image == nullptr ? SDL_GetError() : "a surface") +
+              (took < kDecodeSecondsLimit ? "" : " (late)") + "; ";
+      if (image != nullptr) SDL_FreeSurface(image);
+    }
+    return said;
+  };
+  const std::string refused =
+      "the decoder sent more than the picture; the decoder ended before the whole picture came; ";
+  const std::vector<std::string> hold = {"-f", "-o", "/dev/null", "-e",
+                                         "inject=vfork:delay_exit=50000"};
+  std::optional<std::string> said = Traced(hold, loads);
+  if (!said) GTEST_SKIP() << "strace can't trace a child here (or delay its vfork)";
+  EXPECT_EQ(*said, refused);
+  std::vector<std::string> no_pidfd = hold;
+  no_pidfd.insert(no_pidfd.end(), {"-e", "inject=pidfd_open:error=ENOSYS"});
+  EXPECT_EQ(Traced(no_pidfd, loads), std::optional<std::string>(refused)) << "without pidfds";
+}
+
 // Replies that a decoder taken over by a picture may send. Each is refused
 // with its reason, having had no more than its header read: no byte of
 // pixels goes into a surface that doesn't hold them.

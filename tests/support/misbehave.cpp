@@ -1,7 +1,8 @@
 // The tests' build of the decoder program: a picture whose bytes are
 // "misbehave " and an action does that, as a decoder taken over by a
 // picture might, before its sandbox ("descriptors": it answers with the
-// descriptors it holds) or in it (each other action, after which it
+// descriptors it holds; "answer twice", "answer half": a picture's reply
+// twice, or its first half) or in it (each other action, after which it
 // answers that the sandbox let it through). Never built into what is
 // installed.
 
@@ -37,6 +38,29 @@ std::string Descriptors() {
   return held;
 }
 
+// A picture of one pixel, as SDL_image might make one.
+SDL_Surface* OnePixel() {
+  return SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+}
+
+// The reply for a picture, twice; or its first half, as a decoder that
+// ends partway would leave it. Then a clean exit.
+[[noreturn]] void AnswerTwice() {
+  SDL_Surface* image = OnePixel();
+  multab_media::SendReply(multab_media::kDecoderReply, image);
+  multab_media::SendReply(multab_media::kDecoderReply, image);
+  _exit(0);
+}
+[[noreturn]] void AnswerHalf() {
+  int whole = memfd_create("reply", 0);
+  multab_media::SendReply(whole, OnePixel());
+  char bytes[4096];
+  ssize_t n = pread(whole, bytes, sizeof bytes, 0);
+  [[maybe_unused]] const ssize_t written =
+      write(multab_media::kDecoderReply, bytes, n > 0 ? static_cast<size_t>(n) / 2 : 0);
+  _exit(0);
+}
+
 [[noreturn]] void Answer(const std::string& text) {
   SDL_SetError("%s", text.c_str());
   multab_media::SendReply(multab_media::kDecoderReply, nullptr);
@@ -51,6 +75,8 @@ void Misbehave(const std::string& bytes, bool sandboxed) {
   std::string action = bytes.substr(prefix.size());
   if (!sandboxed) {
     if (action == "descriptors") Answer(Descriptors());
+    if (action == "answer twice") AnswerTwice();
+    if (action == "answer half") AnswerHalf();
     return;
   }
   if (action == "open") {
