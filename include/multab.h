@@ -27,14 +27,19 @@
 //   - Functions whose result is a string end in `$`, which GCC and Clang
 //     accept in identifiers.
 //   - Errors: MID$ and RIGHT$ throw std::out_of_range for a start or count
-//     that the string has no room for, and INSTR and INSTRREV for a match
-//     that their 32-bit result can't hold; REPLACE$, ENC$, SPLITPATH$ and
-//     LOADFILE$ throw std::length_error, before anything is written, when
-//     the result would be longer than a string can hold. Each message begins with the
+//     that the string has no room for, ASC for a position outside the
+//     string, SPACE$ and STRING$ for a negative count, CHR$ and STRING$ for
+//     a code that is no byte and STRING$ for an empty string to repeat, and
+//     INSTR, INSTRREV and LEN for a position or length that their 32-bit
+//     result can't hold; REPLACE$, ENC$, SPLITPATH$ and LOADFILE$ throw
+//     std::length_error, before anything is written, when the result would
+//     be longer than a string can hold. Each message begins with the
 //     function's name and gives the values as the caller passed them:
 //     "RIGHT$: count 5 is larger than the string's 2 bytes". Beyond these,
-//     only std::bad_alloc comes out, when memory runs out. A file that can't
-//     be read or written is told by LOADFILE$'s and SAVEFILE's results.
+//     only std::bad_alloc comes out, when memory runs out (and from SPACE$
+//     and STRING$, std::string's own std::length_error where a string can't
+//     be that long). A file that can't be read or written is told by
+//     LOADFILE$'s and SAVEFILE's results.
 //   - The string and file functions keep no state and may be called from any
 //     thread. The media helpers keep theirs in the globals below and belong
 //     to one thread.
@@ -78,6 +83,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #define MULTAB_VERSION_MAJOR 0
@@ -227,6 +233,100 @@ class Lines;
 inline multab_detail::Lines<std::string_view> LINES(std::string_view text);
 inline multab_detail::Lines<std::string_view> LINES(const char* text);
 inline multab_detail::Lines<std::string> LINES(std::string&& text);
+
+// ---------------------------------------------------------------------------
+// Numbers as text (multab::basic)
+// ---------------------------------------------------------------------------
+
+namespace multab_detail {
+// Every integer type but bool, which BASIC has no numbers of.
+template <typename T>
+using IfInteger = std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int>;
+}  // namespace multab_detail
+
+// `n` in decimal after a space, or after "-" where it is negative, as
+// BASIC's STR$ writes it. Takes every integer type but bool.
+//
+// Example:
+//   STR$(42) == " 42";  STR$(-17) == "-17";  STR$(0) == " 0"
+template <typename Integer, multab_detail::IfInteger<Integer> = 0>
+inline std::string STR$(Integer n);
+
+// `x` as the shortest decimal text that reads back as the same double, or
+// for a float as the same float (std::to_chars): fixed or with an exponent,
+// whichever is shorter, and a whole number written fixed in its exact
+// digits. A space goes before it, or "-" where it is negative; -0 gives
+// " 0", the infinities " inf" and "-inf", a NaN " nan". QBasic prints
+// single precision in 7 digits and drops a leading 0, so STR$(0.1) is " .1"
+// there and " 0.1" here, STR$(1.0 / 3) " .3333333" there and
+// " 0.3333333333333333" here (" 0.33333334" for a float); its exponent is
+// "E+16" (single) or "D+16" (double), here "e+16", and comes where it is
+// shorter: STR$(1e6) is " 1000000" there, " 1e+06" here. STR$ of an
+// integer type prints every digit.
+//
+// Example:
+//   STR$(2.5) == " 2.5";  STR$(-0.1) == "-0.1";  STR$(0.1f) == " 0.1";  STR$(1e16) == " 1e+16"
+MULTAB_API std::string STR$(double x);
+MULTAB_API std::string STR$(float x);
+
+// `n` in hexadecimal with capital letters, or in octal, without leading
+// zeros. A negative `n` is written in the two's complement of its type's
+// width, as BASIC prints it: 8 hex digits for an int32_t (QBasic's LONG),
+// 16 for an int64_t, 4 for an int16_t (QBasic's INTEGER). Takes every
+// integer type but bool.
+//
+// Example:
+//   HEX$(255) == "FF";  HEX$(-1) == "FFFFFFFF";  HEX$(int16_t{-1}) == "FFFF"
+//   OCT$(8) == "10";  OCT$(-1) == "37777777777"
+template <typename Integer, multab_detail::IfInteger<Integer> = 0>
+inline std::string HEX$(Integer n);
+template <typename Integer, multab_detail::IfInteger<Integer> = 0>
+inline std::string OCT$(Integer n);
+
+// ---------------------------------------------------------------------------
+// Characters (multab::basic)
+// ---------------------------------------------------------------------------
+
+// The one byte `code`. Throws std::out_of_range for a code outside 0 to 255.
+//
+// Example:
+//   CHR$(65) == "A";  CHR$(0) == std::string(1, '\0')
+//   CHR$(256) throws "CHR$: code 256 is larger than 255"
+MULTAB_API std::string CHR$(int32_t code);
+
+// The byte of `s` at `position` (from 0), or its first byte, as a number
+// from 0 to 255. Throws std::out_of_range for a position outside `s`, and
+// so for any `s` that is empty.
+//
+// Example:
+//   ASC("A") == 65;  ASC("\xe9") == 233;  ASC("abc", 2) == 99
+//   ASC("abc", 3) throws "ASC: position 3 is past the last of the string's 3 bytes"
+MULTAB_API int32_t ASC(std::string_view s);
+MULTAB_API int32_t ASC(std::string_view s, int32_t position);
+
+// `count` spaces. Throws std::out_of_range for a negative count.
+//
+// Example:
+//   SPACE$(3) == "   ";  SPACE$(0) == ""
+MULTAB_API std::string SPACE$(int32_t count);
+
+// `count` times the byte `code` (0 to 255), or the first byte of `s`.
+// Throws std::out_of_range for a negative count, a code outside 0 to 255,
+// or an empty `s`.
+//
+// Example:
+//   STRING$(3, 42) == "***";  STRING$(3, '-') == "---";  STRING$(2, "ab") == "aa"
+//   STRING$(2, "") throws "STRING$: the string to repeat is empty"
+MULTAB_API std::string STRING$(int32_t count, int32_t code);
+MULTAB_API std::string STRING$(int32_t count, std::string_view s);
+
+// The length of `s` in bytes. Throws std::out_of_range for a length past
+// INT32_MAX, which the result can't hold (`s` longer than 2 GiB), as INSTR
+// does for a position.
+//
+// Example:
+//   LEN("abc") == 3;  LEN("") == 0;  LEN("a\0b"s) == 3
+inline int32_t LEN(std::string_view s);
 
 // ---------------------------------------------------------------------------
 // Trimming (multab::basic)
@@ -469,6 +569,47 @@ inline int32_t INSTR(std::string_view s, std::string_view t, uint64_t start) {
   }
   const void* hit = std::memchr(s.data() + start, t[0], s.size() - static_cast<size_t>(start));
   return hit == nullptr ? -1 : static_cast<int32_t>(static_cast<const char*>(hit) - s.data());
+}
+
+namespace multab_detail {
+
+[[noreturn]] MULTAB_API void ThrowLengthPastInt32(size_t size);
+// STR$, HEX$ and OCT$ of every integer type, in the library.
+MULTAB_API std::string SignedText(int64_t n);
+MULTAB_API std::string UnsignedText(uint64_t n);
+MULTAB_API std::string HexText(uint64_t bits);
+MULTAB_API std::string OctText(uint64_t bits);
+
+// The bits of `n` in its own width: a negative one in two's complement.
+template <typename Integer>
+uint64_t Bits(Integer n) {
+  return static_cast<std::make_unsigned_t<Integer>>(n);
+}
+
+}  // namespace multab_detail
+
+template <typename Integer, multab_detail::IfInteger<Integer>>
+inline std::string STR$(Integer n) {
+  if constexpr (std::is_signed_v<Integer>) {
+    return multab_detail::SignedText(n);
+  } else {
+    return multab_detail::UnsignedText(n);
+  }
+}
+
+template <typename Integer, multab_detail::IfInteger<Integer>>
+inline std::string HEX$(Integer n) {
+  return multab_detail::HexText(multab_detail::Bits(n));
+}
+
+template <typename Integer, multab_detail::IfInteger<Integer>>
+inline std::string OCT$(Integer n) {
+  return multab_detail::OctText(multab_detail::Bits(n));
+}
+
+inline int32_t LEN(std::string_view s) {
+  if (s.size() > size_t{INT32_MAX}) multab_detail::ThrowLengthPastInt32(s.size());
+  return static_cast<int32_t>(s.size());
 }
 
 namespace multab_detail {

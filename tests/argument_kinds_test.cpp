@@ -109,6 +109,10 @@ TEST_F(ArgumentKinds, EveryFunctionTakesEveryKindOfString) {
   WithEveryKind("INSTRREV's text, with a start", TEXT, CALL(INSTRREV(ARG, "o", 17)), 9, kView);
   WithEveryKind("LINES", "a\r\n" TEXT, CALL(LinesOf(LINES(ARG))),
                 std::vector<std::string>{"a", TEXT_LINE}, kView);
+  WithEveryKind("ASC", TEXT, CALL(ASC(ARG)), ' ', kView);
+  WithEveryKind("ASC with a position", TEXT, CALL(ASC(ARG, 5)), 'h', kView);
+  WithEveryKind("STRING$'s string", TEXT, CALL(STRING$(2, ARG)), "  "s, kView);
+  WithEveryKind("LEN", TEXT, CALL(LEN(ARG)), 33, kView);
   WithEveryKind("REPLACE$'s text", TEXT, CALL(REPLACE$(ARG, "o", "0")),
                 "  42 hell0, WORLD/0'neil.tar.gz \n"s, kNoView);
   WithEveryKind("REPLACE$'s search", TEXT, CALL(REPLACE$("<" TEXT ">", ARG, "x")), "<x>"s, kView);
@@ -145,6 +149,58 @@ TEST_F(ArgumentKinds, LinesOfLoadFileInARangeFor) {
   std::vector<std::string> seen;
   for (std::string_view line : LINES(LOADFILE$("orders.txt"))) seen.emplace_back(line);
   EXPECT_EQ(seen, (std::vector<std::string>{first, second}));
+}
+
+template <typename T, typename = void>
+struct HasStr : std::false_type {};
+template <typename T>
+struct HasStr<T, std::void_t<decltype(STR$(std::declval<T>()))>> : std::true_type {};
+
+// STR$, HEX$ and OCT$ take every integer type, each in its own width, and
+// the reals; a call with a char is a number, as BASIC has no characters.
+// (bool is none: STR$(true) does not compile.)
+TEST(ArgumentKindsOfNumbers, EveryIntegerTypeAndBothReals) {
+  static_assert(HasStr<int>::value && !HasStr<bool>::value);
+  EXPECT_EQ(STR$(static_cast<signed char>(-5)), "-5");
+  EXPECT_EQ(STR$(static_cast<unsigned char>(200)), " 200");
+  EXPECT_EQ(STR$(short{-300}), "-300");
+  EXPECT_EQ(STR$(static_cast<unsigned short>(65535)), " 65535");
+  EXPECT_EQ(STR$(-7), "-7");
+  EXPECT_EQ(STR$(7U), " 7");
+  EXPECT_EQ(STR$(-7L), "-7");
+  EXPECT_EQ(STR$(7UL), " 7");
+  EXPECT_EQ(STR$(-7LL), "-7");
+  EXPECT_EQ(STR$(7ULL), " 7");
+  EXPECT_EQ(STR$(size_t{7}), " 7");
+  EXPECT_EQ(STR$('A'), " 65");
+  EXPECT_EQ(STR$(0.5), " 0.5");
+  EXPECT_EQ(STR$(0.1F), " 0.1");
+  EXPECT_EQ(HEX$(static_cast<signed char>(-1)), "FF");
+  EXPECT_EQ(HEX$(short{-1}), "FFFF");
+  EXPECT_EQ(HEX$(-1), "FFFFFFFF");
+  EXPECT_EQ(HEX$(-1L), sizeof(long) == 8 ? "FFFFFFFFFFFFFFFF" : "FFFFFFFF");
+  EXPECT_EQ(HEX$(-1LL), "FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(HEX$(~size_t{0}), std::string(sizeof(size_t) * 2, 'F'));
+  EXPECT_EQ(OCT$(static_cast<unsigned char>(255)), "377");
+  EXPECT_EQ(OCT$(-1LL), "1777777777777777777777");
+}
+
+// The functions of a code or a count, called with the integer types a caller
+// has: none may be ambiguous.
+TEST(ArgumentKindsOfNumbers, CodesAndCounts) {
+  EXPECT_EQ(CHR$(65), "A");
+  EXPECT_EQ(CHR$('A'), "A");
+  EXPECT_EQ(CHR$(int64_t{65}), "A");
+  EXPECT_EQ(CHR$(static_cast<unsigned char>(200)), "\xc8");
+  EXPECT_EQ(SPACE$(2), "  ");
+  EXPECT_EQ(SPACE$(2L), "  ");
+  EXPECT_EQ(SPACE$(static_cast<short>(2)), "  ");
+  EXPECT_EQ(STRING$(2, 'x'), "xx");
+  EXPECT_EQ(STRING$(2, 120), "xx");
+  EXPECT_EQ(STRING$(2L, int64_t{120}), "xx");
+  EXPECT_EQ(STRING$(2, "x"), "xx");
+  EXPECT_EQ(STRING$(2, 0), std::string(2, '\0'));  // the code 0, not a null pointer
+  EXPECT_EQ(ASC("abc", 1L), 'b');
 }
 
 TEST(Aliasing, ArgumentsThatAreTheSameStringStayCorrect) {

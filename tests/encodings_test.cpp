@@ -65,6 +65,10 @@ TEST(Encodings, LengthsAndPositionsCountBytes) {
   EXPECT_EQ(INSTR("caf\xc3\xa9 au lait", "au", 0), 6);
   EXPECT_EQ(INSTR("caf\xe9 au lait", "au", 0), 5);
   EXPECT_EQ(MID$("caf\xc3\xa9 au lait", 6, 2), "au");
+  EXPECT_EQ(LEN("caf\xc3\xa9"), 5);
+  EXPECT_EQ(LEN("caf\xe9"), 4);
+  EXPECT_EQ(ASC("\xc3\xa9"), 0xC3);  // the first of é's two bytes
+  EXPECT_EQ(ASC("\xe9"), 0xE9);
 }
 
 // What docs/library.md suggests for UTF-8: the characters of a valid UTF-8

@@ -55,6 +55,28 @@ TEST(Errors, StartsAndCountsTheStringHasNoRoomFor) {
       {[] { RIGHT$("", 1); }, Kind::kOutOfRange,
        "RIGHT$: count 1 is larger than the string's 0 bytes"},
       {[] { RIGHT$("abcdef", -1); }, Kind::kOutOfRange, "RIGHT$: count -1 is negative"},
+      {[] { ASC(""); }, Kind::kOutOfRange,
+       "ASC: position 0 is past the last of the string's 0 bytes"},
+      {[] { ASC("abc", 3); }, Kind::kOutOfRange,
+       "ASC: position 3 is past the last of the string's 3 bytes"},
+      {[] { ASC("a", 1); }, Kind::kOutOfRange,
+       "ASC: position 1 is past the last of the string's 1 byte"},
+      {[] { ASC("abc", -1); }, Kind::kOutOfRange, "ASC: position -1 is negative"},
+      {[] { SPACE$(-1); }, Kind::kOutOfRange, "SPACE$: count -1 is negative"},
+      {[] { STRING$(INT32_MIN, 65); }, Kind::kOutOfRange, "STRING$: count -2147483648 is negative"},
+      {[] { STRING$(-2, "a"); }, Kind::kOutOfRange, "STRING$: count -2 is negative"},
+  };
+  for (const ErrorCase& c : cases) ExpectError(c);
+}
+
+TEST(Errors, CodesThatAreNoByteAndNothingToRepeat) {
+  const ErrorCase cases[] = {
+      {[] { CHR$(256); }, Kind::kOutOfRange, "CHR$: code 256 is larger than 255"},
+      {[] { CHR$(-1); }, Kind::kOutOfRange, "CHR$: code -1 is negative"},
+      {[] { CHR$(INT32_MAX); }, Kind::kOutOfRange, "CHR$: code 2147483647 is larger than 255"},
+      {[] { STRING$(3, 256); }, Kind::kOutOfRange, "STRING$: code 256 is larger than 255"},
+      {[] { STRING$(3, -1); }, Kind::kOutOfRange, "STRING$: code -1 is negative"},
+      {[] { STRING$(3, ""); }, Kind::kOutOfRange, "STRING$: the string to repeat is empty"},
   };
   for (const ErrorCase& c : cases) ExpectError(c);
 }
@@ -75,6 +97,10 @@ TEST(Errors, ResultsTooLarge) {
        "INSTRREV: match at 1099511627775, past the largest 32-bit position"},
       {[&] { INSTRREV(zeros, "", int64_t{1} << 31); }, Kind::kOutOfRange,
        "INSTRREV: match at 2147483648, past the largest 32-bit position"},
+      {[&] { LEN(zeros); }, Kind::kOutOfRange,
+       "LEN: length 1099511627776, past the largest 32-bit count"},
+      {[&] { LEN(zeros.substr(0, size_t{1} << 31)); }, Kind::kOutOfRange,
+       "LEN: length 2147483648, past the largest 32-bit count"},
       {[&] { REPLACE$(text, "a", zeros); }, Kind::kLengthError,
        "REPLACE$: result too long for a string"},
       {[&] { REPLACE$(std::string(text), "a", zeros); }, Kind::kLengthError,

@@ -30,6 +30,24 @@ int64_t InstrRev(const std::string& s, const std::string& t, int64_t start);
 // it has a byte.
 std::vector<std::string> Lines(const std::string& text);
 
+// printf's "% lld" (a space before a number that has no "-") and " %llu".
+std::string Str(int64_t n);
+std::string StrUnsigned(uint64_t n);
+
+// The fewest significant digits that read back (strtod, strtof) as `x`:
+// at each count in turn, printf's nearest "%.*e", else the nearer of the
+// two decimals of as many digits beside it that reads back. Laid out as
+// fixed text or with an exponent ("1e+16", "2.5e-07"), whichever is
+// shorter, the fixed one where both are as long, and a whole number in its
+// exact digits ("%.0f"); a space or "-" before it. " 0" for either zero,
+// " inf", "-inf", " nan".
+std::string StrDouble(double x);
+std::string StrFloat(float x);
+
+// printf's "%llX" and "%llo" of the bits of `n` in its own width.
+std::string Hex(uint64_t bits);
+std::string Oct(uint64_t bits);
+
 // toupper and tolower on every byte.
 std::string Upper(std::string s);
 std::string Lower(std::string s);
