@@ -66,8 +66,11 @@ BUILD_PACKAGES=(g++ make cmake pkg-config
 # What the tests add: an X server, an X client library with XTest, GoogleTest,
 # libpng for the screenshot; clang and git for the programs that the install
 # test builds against the library (FetchContent takes a git repository);
-# strace, which holds a save at a chosen system call for the race tests.
-TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libgtest-dev libpng-dev clang git strace)
+# strace, which holds a save at a chosen system call for the race tests;
+# Debian's BASIC interpreters, which tests/interpreters_test.cpp runs beside
+# the BASIC functions (each under 1 MB installed).
+TEST_PACKAGES=(xvfb xauth libx11-dev libxtst-dev libgtest-dev libpng-dev clang git strace
+  bwbasic yabasic brandy)
 
 # What the web build adds: Emscripten with its own SDL, the font subsetter,
 # and GoogleTest's sources for the string tests under Node.
