@@ -451,8 +451,8 @@ TEST_F(SaveFileTest, WritesInPlaceWhereOnlyAPlainWriteWorks) {
   const std::string others = sticky + "/others.txt";
   auto others_file = [&] {
     std::ofstream(others) << "old";
-    chown(others.c_str(), nobody.uid, nobody.gid);
-    chmod(others.c_str(), 0666);
+    EXPECT_EQ(chown(others.c_str(), nobody.uid, nobody.gid), 0);
+    EXPECT_EQ(chmod(others.c_str(), 0666), 0);
     return others;
   };
   std::string deep = dir_;
