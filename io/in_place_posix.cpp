@@ -127,13 +127,16 @@ bool WriteInPlace(Target& target, std::string_view text) {
   }
   const int fd = Descriptor(target.file);
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) return false;
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (regular && ftruncate(fd, 0) != 0) return false;
   bool ok = false;
   {
     PipeSignalHeld held;
     ok = WriteAll(fd, text.data(), text.size());
     if (!ok && errno == EPIPE) held.Broken();
   }
+  // A file whose last name went meanwhile took the text where no name leads.
+  if (regular) ok = ok && fstat(fd, &info) == 0 && info.st_nlink > 0;
   // Close reports errors that the file system defers until then.
   return target.file.Close() && ok;
 }

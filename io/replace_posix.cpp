@@ -124,6 +124,20 @@ Result CommitNew(const Target& target, Temp& temp) {
   return Result::kAgain;
 }
 
+// A rename refused because the entry changed meanwhile (it became a
+// folder: EISDIR) tells nothing of the folder's rules, and a write in place
+// would go into a file that no name leads to: the save starts over. Only
+// where the name still leads to the file that the save holds, which still
+// has a name, is the file written in place.
+Result AfterRefusedRename(const Target& target, int error) {
+  struct stat entry, held;
+  const bool still_there =
+      StillLeadsThere(target) &&
+      fstatat(Descriptor(target.folder), target.entry.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+      fstat(Descriptor(target.file), &held) == 0 && SameFile(entry, held) && held.st_nlink > 0;
+  return still_there ? InPlaceUnless(error) : Result::kAgain;
+}
+
 // Puts the complete new file in the target's place. Every step that can
 // fail comes before the one that names an unnamed file, so that a process
 // killed during the save leaves a hidden name only between that step and
@@ -148,7 +162,7 @@ Result Commit(const Target& target, Temp& temp) {
     }
   }
   if (renameat(folder, temp.made.c_str(), folder, target.entry.c_str()) != 0) {
-    return InPlaceUnless(errno);
+    return AfterRefusedRename(target, errno);
   }
   temp.made.clear();
   return Result::kDone;

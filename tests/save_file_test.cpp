@@ -35,6 +35,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "multab.h"
@@ -1026,6 +1027,60 @@ TEST_F(SaveFileTest, ANameThatLeadsElsewhereMeanwhileIsSavedWhereItLeadsNow) {
   EXPECT_EQ(ReadFile(second), "new");
   EXPECT_EQ(Names(Path("a")), std::vector<std::string>{"file.txt"});
   EXPECT_EQ(Names(Path("b")), std::vector<std::string>{"file.txt"});
+}
+
+// The hidden names beside `path` that a save makes for its new file, with
+// their sizes.
+std::vector<std::pair<std::string, off_t>> HiddenNamesBeside(const std::string& path) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  const std::string prefix = "." + path.substr(path.rfind('/') + 1) + ".";
+  std::vector<std::pair<std::string, off_t>> hidden;
+  for (const std::string& name : Names(folder)) {
+    if (name.rfind(prefix, 0) == 0) hidden.emplace_back(name, Lstat(folder + "/" + name).st_size);
+  }
+  return hidden;
+}
+
+// A name that becomes a folder while the save is held on its way into the
+// rename (strace's delay; the new file's hidden name shows that it is
+// there) is not saved into the old file, which that name no longer leads
+// to, whether or not another name keeps it: the save looks again and fails,
+// as a plain write onto a folder would, and removes its new file.
+TEST_F(SaveFileTest, ANameThatBecomesAFolderBeforeTheRenameIsNotSavedInto) {
+  const std::string path = Path("turned.txt"), kept = Path("kept.txt");
+  const std::string text(5000, 't');
+  for (const bool kept_elsewhere : {false, true}) {
+    const std::string what = kept_elsewhere ? "the old file kept under another name" : "removed";
+    Write("turned.txt", "old");
+    pid_t tracer = -1;
+    const pid_t saver = StartTraced(
+        {"-o", "/dev/null", "-e", "inject=rename,renameat,renameat2:delay_enter=1000000"},
+        [&] { return SAVEFILE(text, path) ? 0 : 1; }, tracer);
+    if (saver < 0) GTEST_SKIP() << "strace can't trace a child here";
+    bool seen = false;
+    while (!seen && !WaitExit(saver, 0.001).has_value()) {
+      const auto hidden = HiddenNamesBeside(path);
+      seen = hidden.size() == 1 && static_cast<size_t>(hidden[0].second) == text.size();
+    }
+    if (seen) {
+      if (kept_elsewhere) {
+        ASSERT_EQ(link(path.c_str(), kept.c_str()), 0);
+      }
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    }
+    const int status = Reap(saver);
+    WaitExit(tracer, 10);
+    if (!seen) GTEST_SKIP() << "the save was not seen between its new file's name and the rename";
+    EXPECT_EQ(status, 1) << what << ": the save said it saved, though its name leads to a folder";
+    EXPECT_TRUE(S_ISDIR(Lstat(path).st_mode)) << what;
+    if (kept_elsewhere) {
+      EXPECT_EQ(ReadFile(kept), "old") << what;
+      unlink(kept.c_str());
+    }
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"turned.txt"}) << what;
+    rmdir(path.c_str());
+  }
 }
 
 }  // namespace
