@@ -111,7 +111,9 @@ Result Resolve(const std::string& name, Target& target);
 Result Replace(const Target& target, std::string_view text);
 
 // Writes the text into the target's file itself (making it where there is
-// none), as a plain write would; a failure may leave part of it.
+// none), as a plain write would, but with the room for it taken first: a
+// full disk leaves a file's old text whole, another failure may leave part
+// of the new one.
 bool WriteInPlace(Target& target, std::string_view text);
 
 }  // namespace multab_io

@@ -50,6 +50,16 @@ bool WriteAll(int fd, const char* text, size_t size) {
   return true;
 }
 
+bool WriteAllAt(int fd, const char* text, size_t size, off_t at) {
+  for (size_t done = 0; done < size;) {
+    ssize_t n = pwrite(fd, text + done, size - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 // Asks for 2 MiB pages for the aligned inside of a large buffer, so that the
 // kernel maps fresh memory with a few hundred page faults instead of one for
 // every 4 KiB, which costs more than the read itself. Where the advice is not

@@ -1,7 +1,8 @@
 // Writing in place on POSIX systems, and the rule for when a save does: a
 // replace that can't keep what the file is would change more than its text,
-// so the text goes into the file itself, as a plain write puts it. That is
-// where the name leads to
+// so the text goes into the file itself, as a plain write puts it, but
+// with the room for a longer text taken first. That is where the name
+// leads to
 //   - no regular file (a FIFO, a device, a terminal, a file of /proc),
 //     or a file reached through /proc's links to open files;
 //   - a file with more than one name, which a replace would split in two;
@@ -22,6 +23,7 @@
 #include <cstdio>
 
 #include "file.h"
+#include "linux.h"
 #include "posix.h"
 
 // Emscripten's C library declares the signal calls but has no signals to
@@ -104,6 +106,29 @@ class PipeSignalHeld {
   bool broken_ = false;
 };
 
+// Writes the text over a regular file of `old_size` bytes. The room for it
+// is taken before the first old byte is written over, so that a full disk
+// or a quota leaves the old text whole: reserved where the file system
+// can, else by writing the part past the old end first. Only then is the
+// old text written over and the file cut to the new length.
+bool WriteRegularInPlace(int fd, std::string_view text, off_t old_size) {
+  const size_t size = text.size(), old = static_cast<size_t>(old_size);
+  size_t before_room = size;  // how much of the text is still to be written at 0
+  if (size > 0 && ReserveRoom(fd, size) != 0) {
+    if (InPlaceUnless(errno) == Result::kFailed) return false;
+    if (size > old) {
+      if (!WriteAllAt(fd, text.data() + old, size - old, old_size)) {
+        // What part of it went in goes again: the old text is as it was.
+        static_cast<void>(ftruncate(fd, old_size) == 0);
+        return false;
+      }
+      before_room = old;
+    }
+  }
+  return WriteAllAt(fd, text.data(), before_room, 0) &&
+         ftruncate(fd, static_cast<off_t>(size)) == 0;
+}
+
 }  // namespace
 
 bool Replaceable(const struct stat& file) { return S_ISREG(file.st_mode) && file.st_nlink == 1; }
@@ -127,10 +152,13 @@ bool WriteInPlace(Target& target, std::string_view text) {
   }
   const int fd = Descriptor(target.file);
   struct stat info;
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (regular && ftruncate(fd, 0) != 0) return false;
   bool ok = false;
-  {
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // An empty file has no old text to keep (nor, as the files of /proc, any
+  // place to seek to).
+  if (regular && info.st_size > 0) {
+    ok = WriteRegularInPlace(fd, text, info.st_size);
+  } else {
     PipeSignalHeld held;
     ok = WriteAll(fd, text.data(), text.size());
     if (!ok && errno == EPIPE) held.Broken();

@@ -1,15 +1,17 @@
 // What Linux adds to POSIX that a save uses: opens that tell /proc's links
 // to open files, the kernel's rules for links and sticky folders, unnamed
-// files, the path of an open file, extended attributes (the ACL among them)
-// and the flags that chattr sets. links_linux.cpp and attributes_linux.cpp
-// hold them; on another POSIX system linux_absent.cpp stands in for each
-// with what that system has, so that it builds without them.
+// files, the path of an open file, how data reaches the disk, extended
+// attributes (the ACL among them) and the flags that chattr sets.
+// links_linux.cpp, disk_linux.cpp and attributes_linux.cpp hold them; on
+// another POSIX system linux_absent.cpp stands in for each with what that
+// system has, so that it builds without them.
 
 #ifndef MULTAB_IO_LINUX_H
 #define MULTAB_IO_LINUX_H
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <string>
 
 #include "file.h"
@@ -52,6 +54,13 @@ File KeepForLinking(int fd);
 // Links the unnamed file held as `kept` into `folder` as `last`; -1 with
 // EEXIST where that name is taken.
 int LinkUnnamed(int kept, int folder, const char* last);
+
+// --- disk_linux.cpp --------------------------------------------------------
+
+// Takes room on the disk for the first `size` bytes of the regular file
+// `fd` without changing its length or its bytes (fallocate); -1 with errno
+// where it can't, EOPNOTSUPP where the file system reserves no room.
+int ReserveRoom(int fd, size_t size);
 
 // --- attributes_linux.cpp --------------------------------------------------
 

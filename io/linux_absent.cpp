@@ -56,6 +56,11 @@ int LinkUnnamed(int, int, const char*) {
   return -1;
 }
 
+int ReserveRoom(int, size_t) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+
 bool CopyExtendedAttributes(int, int) { return true; }
 
 bool CopyFileFlags(int, int) { return true; }

@@ -61,6 +61,8 @@ inline Parts Split(const std::string& path) {
 
 // Writes all of the text; false on any error (errno tells which).
 bool WriteAll(int fd, const char* text, size_t size);
+// The same at the file's offset `at`, wherever its position is.
+bool WriteAllAt(int fd, const char* text, size_t size, off_t at);
 
 // Whether `last` can name a file in a folder.
 inline bool IsEntry(const std::string& last) {

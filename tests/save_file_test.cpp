@@ -1083,4 +1083,80 @@ TEST_F(SaveFileTest, ANameThatBecomesAFolderBeforeTheRenameIsNotSavedInto) {
   }
 }
 
+// Fills the file system that holds `folder` with a file of its own there,
+// until a write fails for want of room.
+bool FillUp(const std::string& folder) {
+  const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const std::string block(4096, 'x');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+  const bool full = errno == ENOSPC;
+  close(fd);
+  return full;
+}
+
+// A file with two names, and another user's file (whose owner a new file
+// can't be given), are written in place. On a full disk (a small tmpfs in a
+// mount namespace of its own) the save of a longer text fails, and the old
+// text stays whole: the room is reserved before the old text is written
+// over, by the file system (fallocate) or, where that is refused, by
+// writing the part past the old end first. A shorter text needs no room: it
+// is saved, and the file cut to its length.
+TEST_F(SaveFileTest, AWriteInPlaceOnAFullDiskKeepsTheOldText) {
+  REQUIRE_ROOT("a tmpfs mounted in a mount namespace, and another user");
+  constexpr int kNoMount = 98, kNoFilter = 99;
+  TestAccounts accounts;
+  const Identity root{}, nobody = Nobody(), saver = accounts.User("full");
+  const std::string disk = MakeFolder("disk", 0755);
+  const std::string old = Pattern(60'000, 7), longer = Pattern(100'000, 8);
+  struct Case {
+    const char* what;
+    bool two_names;  // else nobody's, saved by another user
+    const Identity& saver;
+  };
+  const Case cases[] = {{"a file with two names", true, root},
+                        {"another user's file", false, saver}};
+  for (const Case& c : cases) {
+    for (const bool reserved : {true, false}) {
+      const std::string what =
+          std::string(c.what) + (reserved ? ", room reserved" : ", without fallocate");
+      const int status = InChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,mode=0777") != 0) {
+          return kNoMount;
+        }
+        const std::string first = disk + "/first.txt", second = disk + "/second.txt";
+        std::ofstream(first, std::ios::binary) << old;
+        const bool made = c.two_names ? link(first.c_str(), second.c_str()) == 0
+                                      : chown(first.c_str(), nobody.uid, nobody.gid) == 0 &&
+                                            chmod(first.c_str(), 0666) == 0;
+        if (!made || !FillUp(disk)) return 3;
+        const int saved = AsUser(c.saver, [&] {
+          if (!reserved && !Refuse(SYS_fallocate, EOPNOTSUPP)) return kNoFilter;
+          if (SAVEFILE(longer, c.two_names ? second : first)) return 1;
+          if (ReadFile(first) != old) return 2;
+          const std::string shorter = old.substr(0, 1000);
+          if (!SAVEFILE(shorter, c.two_names ? second : first) || ReadFile(first) != shorter) {
+            return 4;
+          }
+          return 0;
+        });
+        std::vector<std::string> names{"filler", "first.txt"};
+        if (c.two_names) names.push_back("second.txt");
+        return saved != 0 || Names(disk) == names ? saved : 5;
+      });
+      if (status == kNoMount) GTEST_SKIP() << "no tmpfs can be mounted in a mount namespace here";
+      if (status == kNoFilter) {
+        std::printf("Not tested: %s: no seccomp filter to refuse fallocate\n", what.c_str());
+        continue;
+      }
+      EXPECT_EQ(status, 0) << what << ": 1, the longer text was saved on a full disk; 2, the "
+                           << "old text was damaged; 3, no full disk; 4, the shorter text was "
+                           << "not saved; 5, something was left behind";
+    }
+  }
+}
+
 }  // namespace
