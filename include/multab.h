@@ -488,12 +488,15 @@ MULTAB_API std::string LOADFILE$(std::string_view name);
 // root can read), and the inode flags that chattr sets for how a file is
 // handled (A, c, C, d, j, m, s, S, t, u, x).
 //
-// The file is written in place, as a plain write would (so a failed save may
-// leave part of the text), where a replace can't keep what it has:
+// The file is written in place, as a plain write would, where a replace can't
+// keep what it has. The room for the new text is taken first, so a full disk
+// or a quota leaves the old text whole and the save returns false; another
+// failure (an I/O error) may leave part of the text. That is
 //   - the owner or the group, which the process may not give to a new file (a
 //     file of another user, a group the saver is not in); the write then drops
 //     the set-user-ID and set-group-ID bits, as any such write does;
-//   - an extended attribute or a flag that can't be set on the new file;
+//   - an extended attribute or a flag that can't be set on the new file (a
+//     full disk, a quota or an I/O error met there fails the save instead);
 //   - more than one name (hard links), which a replace would split;
 //   - no regular file: a FIFO, a device, a terminal, /dev/stdout and the other
 //     links of /proc to open files, and the files of /proc and /sys;

@@ -92,8 +92,12 @@ bool CopyFileFlags(int from, int to) {
   if (ioctl(to, FS_IOC_GETFLAGS, &new_flags) != 0) return (old_flags & kKeptFlags) == 0;
   if ((old_flags & kKeptFlags) == (new_flags & kKeptFlags)) return true;
   int wanted = (new_flags & ~kKeptFlags) | (old_flags & kKeptFlags);
-  return ioctl(to, FS_IOC_SETFLAGS, &wanted) == 0 && ioctl(to, FS_IOC_GETFLAGS, &new_flags) == 0 &&
-         (new_flags & kKeptFlags) == (old_flags & kKeptFlags);
+  if (ioctl(to, FS_IOC_SETFLAGS, &wanted) != 0 || ioctl(to, FS_IOC_GETFLAGS, &new_flags) != 0) {
+    return false;
+  }
+  // Set, but not taken: the file system has no such flag.
+  if ((new_flags & kKeptFlags) != (old_flags & kKeptFlags)) errno = EOPNOTSUPP;
+  return (new_flags & kKeptFlags) == (old_flags & kKeptFlags);
 }
 
 bool EntriesStay(int folder) {

@@ -65,11 +65,12 @@ int ReserveRoom(int fd, size_t size);
 // --- attributes_linux.cpp --------------------------------------------------
 
 // Gives `to` the extended attributes of `from` (the ACL among them) and
-// takes from it those that `from` lacks; false where one can't be set.
+// takes from it those that `from` lacks; false (with errno) where one
+// can't be set.
 bool CopyExtendedAttributes(int from, int to);
 
 // Gives `to` the flags of `from` that chattr sets and that say how a file is
-// to be handled; false where they can't be set.
+// to be handled; false (with errno) where they can't be set.
 bool CopyFileFlags(int from, int to);
 
 // Whether the folder's entries stay as they are (chattr +a or +i): nothing

@@ -76,18 +76,22 @@ Result MakeTemp(const Target& target, bool hidden, Temp& temp) {
 
 // The owner, the group, the extended attributes (the ACL among them) and
 // the flags of the old file, given to the new one before the text goes in
-// (some flags, such as no copy on write, take only on an empty file).
+// (some flags, such as no copy on write, take only on an empty file). What
+// the new file can't be given is kept by a write in place; a full disk, a
+// quota or a failing one fails the save, as it would fail a plain write.
 Result KeepAttributes(const Target& target, Temp& temp) {
   const int old = Descriptor(target.file), fd = Descriptor(temp.file);
   struct stat was, is;
   if (fstat(old, &was) != 0 || fstat(fd, &is) != 0) return Result::kFailed;
   temp.mode = was.st_mode & 07777;
-  const bool owner = was.st_uid == is.st_uid || fchown(fd, was.st_uid, static_cast<gid_t>(-1)) == 0;
-  const bool group =
-      owner && (was.st_gid == is.st_gid || fchown(fd, static_cast<uid_t>(-1), was.st_gid) == 0);
-  return owner && group && CopyExtendedAttributes(old, fd) && CopyFileFlags(old, fd)
-             ? Result::kDone
-             : Result::kInPlace;
+  if (was.st_uid != is.st_uid && fchown(fd, was.st_uid, static_cast<gid_t>(-1)) != 0) {
+    return InPlaceUnless(errno);
+  }
+  if (was.st_gid != is.st_gid && fchown(fd, static_cast<uid_t>(-1), was.st_gid) != 0) {
+    return InPlaceUnless(errno);
+  }
+  if (!CopyExtendedAttributes(old, fd) || !CopyFileFlags(old, fd)) return InPlaceUnless(errno);
+  return Result::kDone;
 }
 
 // The old file's permission bits, once the text is in: a write by anyone

@@ -1083,6 +1083,59 @@ TEST_F(SaveFileTest, ANameThatBecomesAFolderBeforeTheRenameIsNotSavedInto) {
   }
 }
 
+// A full disk, a quota or a failing disk met while the new file is given
+// the old one's owner or attributes (strace's fault injection) fails the
+// save, as it would fail a plain write: the old file stays as it was, not
+// written in place. Where the attribute is refused (EPERM) the file is
+// written in place and keeps it.
+TEST_F(SaveFileTest, ADiskFaultWhileKeepingAttributesFailsTheSave) {
+  struct Case {
+    const char* call;
+    const char* error;
+    bool other_owner;  // the file is nobody's, so that the new file is given its owner
+    bool saved_in_place;
+  };
+  const Case cases[] = {
+      {"fsetxattr", "ENOSPC", false, false},
+      {"fsetxattr", "EDQUOT", false, false},
+      {"fsetxattr", "EIO", false, false},
+      {"fsetxattr", "EPERM", false, true},
+      // A 32-bit x86 process calls fchown32; "?" lets strace take a name
+      // that one of the process's kinds lacks.
+      {"fchown,?fchown32", "ENOSPC", true, false},
+      {"fchown,?fchown32", "EDQUOT", true, false},
+      {"fchown,?fchown32", "EIO", true, false},
+  };
+  const Identity nobody = Nobody();
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.call) + " failing with " + c.error;
+    if (c.other_owner && geteuid() != 0) {
+      std::printf("Not tested: %s: needs root, for a file of another user\n", what.c_str());
+      continue;
+    }
+    const std::string path = Write("kept.txt", "old");
+    if (setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0) {
+      GTEST_SKIP() << "the temporary folder's file system takes no user attribute";
+    }
+    if (c.other_owner) {
+      ASSERT_EQ(chown(path.c_str(), nobody.uid, nobody.gid), 0);
+    }
+    const struct stat before = Lstat(path);
+    pid_t tracer = -1;
+    const std::string inject = std::string("inject=") + c.call + ":error=" + c.error;
+    const pid_t saver = StartTraced(
+        {"-o", "/dev/null", "-e", inject}, [&] { return SAVEFILE("new", path) ? 0 : 1; }, tracer);
+    if (saver < 0) GTEST_SKIP() << "strace can't trace a child here";
+    EXPECT_EQ(Reap(saver), c.saved_in_place ? 0 : 1) << what;
+    WaitExit(tracer, 10);
+    EXPECT_EQ(ReadFile(path), c.saved_in_place ? "new" : "old") << what;
+    EXPECT_TRUE(SameFile(Lstat(path), before)) << what << ": replaced";
+    EXPECT_EQ(Attribute(path, "user.note"), "kept") << what;
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"kept.txt"}) << what;
+    unlink(path.c_str());
+  }
+}
+
 // Fills the file system that holds `folder` with a file of its own there,
 // until a write fails for want of room.
 bool FillUp(const std::string& folder) {
