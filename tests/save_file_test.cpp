@@ -1212,4 +1212,26 @@ TEST_F(SaveFileTest, AWriteInPlaceOnAFullDiskKeepsTheOldText) {
   }
 }
 
+// Saves of different names from several threads at once: each name ends
+// with its own saver's last whole text, round after round.
+TEST_F(SaveFileTest, SavesOfDifferentNamesAtOnceEachKeepTheirOwnText) {
+  constexpr int kSavers = 8, kRounds = 20;
+  std::atomic<int> wrong{0};
+  AllAtOnce(kSavers, [&](int i) {
+    const std::string path = Path("own" + std::to_string(i) + ".txt");
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string text =
+          Pattern(size_t{64} << 10, static_cast<unsigned>(i * kRounds + round));
+      // LOADFILE$ ends the last line where the text does not.
+      const std::string loaded = text.back() == '\n' ? text : text + "\n";
+      if (!SAVEFILE(text, path) || LOADFILE$(path) != loaded) ++wrong;
+    }
+  });
+  EXPECT_EQ(wrong, 0) << "saves that failed or left another text";
+  std::vector<std::string> names;
+  for (int i = 0; i < kSavers; ++i) names.push_back("own" + std::to_string(i) + ".txt");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(Names(dir_), names);
+}
+
 }  // namespace
