@@ -18,10 +18,10 @@
 #include <initializer_list>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define MULTAB_SANITIZER_RUNTIME 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define MULTAB_SANITIZER_RUNTIME 1
 #endif
 #endif
@@ -32,12 +32,13 @@ namespace {
 // The mmap flags and madvise advice that decoding uses, as strace shows
 // them in decodes of each format that the tests read: glibc's allocator
 // maps private anonymous memory and gives no advice; the sanitizers'
-// runtime places its own (MAP_FIXED, MAP_NORESERVE) and keeps it out of
-// core files and huge pages. The filter refuses any other, MAP_LOCKED,
-// MAP_HUGETLB, MADV_HWPOISON and MADV_SOFT_OFFLINE among them.
+// runtime places its own (MAP_FIXED, MAP_NORESERVE), keeps it out of core
+// files and huge pages, and gives back the shadow of memory freed
+// (ThreadSanitizer's MADV_DONTNEED). The filter refuses any other,
+// MAP_LOCKED, MAP_HUGETLB, MADV_HWPOISON and MADV_SOFT_OFFLINE among them.
 #if defined(MULTAB_SANITIZER_RUNTIME)
 constexpr scmp_datum_t kMapFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE;
-constexpr std::array<int, 2> kAdvice = {MADV_DONTDUMP, MADV_NOHUGEPAGE};
+constexpr std::array<int, 3> kAdvice = {MADV_DONTDUMP, MADV_NOHUGEPAGE, MADV_DONTNEED};
 #else
 constexpr scmp_datum_t kMapFlags = MAP_PRIVATE | MAP_ANONYMOUS;
 constexpr std::array<int, 0> kAdvice = {};
