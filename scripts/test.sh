@@ -2,9 +2,9 @@
 # Builds and runs every test: the ordinary build (its tests include the
 # installed package built against by other projects, and the fuzz corpora
 # replayed), the build with shared libraries as a distribution makes it, the
-# AddressSanitizer and UndefinedBehaviorSanitizer build, and the
-# build without the SSE2 fast paths, the library's tests built for s390x,
-# aarch64, armhf and i686; then each fuzz target for a bounded time,
+# AddressSanitizer and UndefinedBehaviorSanitizer build, the ThreadSanitizer
+# build, and the build without the SSE2 fast paths, the library's tests built
+# for s390x, aarch64, armhf and i686; then each fuzz target for a bounded time,
 # the window program under valgrind, clang-format and clang-tidy, the web
 # page in headless Chromium with the string tests under Node, and (as root)
 # the Debian packages installed in a fresh chroot and the tests again on
@@ -29,6 +29,7 @@ workflow default
 if [ "${1:-}" != --quick ]; then
   workflow shared
   workflow sanitize
+  workflow tsan
   workflow nosimd
   bash scripts/check-cross.sh
   bash scripts/check-windows.sh
