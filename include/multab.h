@@ -474,12 +474,21 @@ MULTAB_API std::string LOADFILE$(std::string_view name);
 // A replace writes the text into a new file in the same folder, which takes the
 // old one's place only once it is complete and only where the name still leads
 // there; saves of one name at the same time leave one save's whole text. On
-// Linux the new file has no name until then (O_TMPFILE), so a process killed
-// during a save leaves nothing behind but in the instant between naming the new
-// file and the rename; where the file system makes no such file (on Linux, some
-// network and FUSE file systems, or without /proc; elsewhere always) it is a
-// hidden ".NAME.xxxxxxxx" beside the old one, which such a kill leaves. On
 // Windows the new file has the old one's access list from its making.
+//
+// A process killed during a replace (kill -9, a crash) leaves the name with the
+// old text or the new one, never a mix (a write in place may be cut short), but
+// it may leave the new file beside it under a hidden name, ".NAME.xxxxxxxx".
+// On Linux the new file has no name
+// while it is written (O_TMPFILE): a new file is named by its own name, and
+// leaves nothing; one that replaces a file takes the hidden name only for the
+// two calls that name it and rename it over the old one, the disk's writing
+// started before. Killed at a random moment in a loop of saves on ext4, 1-4 %
+// of kills left a hidden name (bench/save_kill_bench.sh: 3-12 of 300 kills for
+// texts of 100 bytes to 1 MiB), and none a damaged file. Where the file system
+// makes no unnamed file (on Linux, some network and FUSE file systems, or
+// without /proc; elsewhere always) the hidden name is there for the whole
+// save, and a kill at any moment of it leaves it.
 //
 // The new file keeps the old one's owner, group and permission bits; on Linux
 // also the ACL and every other extended attribute that the process can read,

@@ -62,6 +62,11 @@ int LinkUnnamed(int kept, int folder, const char* last);
 // where it can't, EOPNOTSUPP where the file system reserves no room.
 int ReserveRoom(int fd, size_t size);
 
+// Starts writing the file's data out to the disk, without waiting for it.
+// A rename over another file makes some file systems (ext4) write out the
+// new one's data first: started before, that rename is quick.
+void StartWritingOut(int fd);
+
 // --- attributes_linux.cpp --------------------------------------------------
 
 // Gives `to` the extended attributes of `from` (the ACL among them) and

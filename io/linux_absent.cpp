@@ -61,6 +61,8 @@ int ReserveRoom(int, size_t) {
   return -1;
 }
 
+void StartWritingOut(int) {}
+
 bool CopyExtendedAttributes(int, int) { return true; }
 
 bool CopyFileFlags(int, int) { return true; }

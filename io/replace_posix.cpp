@@ -154,6 +154,9 @@ Result Commit(const Target& target, Temp& temp) {
     temp.kept = KeepForLinking(Descriptor(temp.file));
     if (!temp.kept.is_open()) return Result::kFailed;
   }
+  // The rename's own wait for the data, out of the window that a kill can
+  // leave a hidden name in.
+  if (target.exists) StartWritingOut(Descriptor(temp.file));
   if (!temp.file.Close()) return Result::kFailed;
   if (!target.exists) return CommitNew(target, temp);
   if (!StillLeadsThere(target)) return Result::kAgain;
