@@ -81,7 +81,48 @@ bool CpuHasAvx2() {
 }
 #endif
 
+#if MULTAB_AVX512
+constexpr Kernels kAvx512 = {"avx512",
+                             avx512::Find,
+                             avx512::CountByte,
+                             avx512::Replace,
+                             avx2::ReplaceByte,
+                             sse2::CopyOut,
+                             sse2::CopyOutDone,
+                             avx512::FlipCase,
+                             avx512::MixedCase,
+                             avx512::ReverseCopy,
+                             sse2::ReverseInPlace,
+                             avx512::LastByte,
+                             avx512::LastSlashAndDot};
+
+// Whether the CPU has AVX-512 F, BW and VL and BMI2, and the system saves
+// the mask registers and all 512 bits of the vector registers.
+bool CpuHasAvx512() {
+#if defined(__GNUC__)
+  // These ask XCR0 for the registers' state as well as CPUID.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("bmi");
+#else
+  int regs[4];
+  __cpuid(regs, 1);
+  // OSXSAVE; XMM, YMM, the mask registers and both halves of ZMM's state.
+  const bool saved = (regs[2] & (1 << 27)) != 0 && (_xgetbv(0) & 0xe6) == 0xe6;
+  __cpuidex(regs, 7, 0);
+  const auto ebx = static_cast<unsigned>(regs[1]);
+  constexpr unsigned kBmi1 = 1u << 3, kBmi2 = 1u << 8, kF = 1u << 16, kBw = 1u << 30,
+                     kVl = 1u << 31;
+  return saved && (ebx & (kBmi1 | kBmi2 | kF | kBw | kVl)) == (kBmi1 | kBmi2 | kF | kBw | kVl);
+#endif
+}
+#endif
+
 const Kernels* Best() {
+#if MULTAB_AVX512
+  if (CpuHasAvx512()) return &kAvx512;
+#endif
 #if MULTAB_AVX2
   if (CpuHasAvx2()) return &kAvx2;
 #endif
@@ -126,6 +167,9 @@ std::vector<const Kernels*> RunnableKernels() {
 #endif
 #if MULTAB_AVX2
   if (CpuHasAvx2()) runnable.push_back(&kAvx2);
+#endif
+#if MULTAB_AVX512
+  if (CpuHasAvx512()) runnable.push_back(&kAvx512);
 #endif
   return runnable;
 }

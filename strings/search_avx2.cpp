@@ -267,46 +267,36 @@ MULTAB_TARGET_AVX2 const char* FindWith(const Filter& filter, const char* haysta
                          : nullptr;
 }
 
-// One pass: every match taken from the filter's masks as they are made,
-// each block of 64 bytes copied once it has been scanned (ReplaceInBlock);
-// the loop stops 128 bytes before the end so that whole-vector loads stay in
-// the text.
+// One pass (ReplaceByFilter), in which blocks of 128 starts without a
+// candidate, while nothing is pending, are copied whole, in as few
+// instructions as a copy, or only scanned where the text is rewritten in
+// place and has not moved.
 template <bool kThree>
 MULTAB_TARGET_AVX2 char* ReplaceWith(const Filter& filter, char* write, const char* read,
                                      const char* end, const char* search, size_t m,
                                      const char* replacement, size_t r) {
   const Filter f = filter;  // a copy of its own, which the stores cannot change
-  const __m256i padded_replacement = PaddedReplacement<Vec32>(replacement, r);
-  const char* const begin = read;
-  const char* s = read;  // the block of starts being scanned
-  size_t compared = 0;
-  for (; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
+  auto pass_over = [&](const char*& s, char*& to, const char*& from) MULTAB_TARGET_AVX2 {
     PrefetchAhead(s);
-    if (read == s && (write == read || MayStoreWholeBlocks(write, read))) {
-      // Nothing is pending: blocks of 128 starts without a candidate are
-      // copied whole, in as few instructions as a copy, or only scanned
-      // where the text is rewritten in place and has not moved.
-      const bool copy = write != read;
-      for (; static_cast<size_t>(end - s) >= 128 + m && !AnyCandidate128<kThree>(s, f); s += 128) {
-        PrefetchAhead(s + 64);
-        PrefetchAhead(s + 128);
-        if (copy) {
-          const __m256i v[4] = {Load32(s), Load32(s + 32), Load32(s + 64), Load32(s + 96)};
-          for (size_t k = 0; k < 4; ++k) Store32(write + 32 * k, v[k]);
-          write += 128;
-        }
+    if (from != s || (to != from && !MayStoreWholeBlocks(to, from))) return true;
+    const bool copy = to != from;
+    for (; static_cast<size_t>(end - s) >= 128 + m && !AnyCandidate128<kThree>(s, f); s += 128) {
+      PrefetchAhead(s + 64);
+      PrefetchAhead(s + 128);
+      if (copy) {
+        const __m256i v[4] = {Load32(s), Load32(s + 32), Load32(s + 64), Load32(s + 96)};
+        for (size_t k = 0; k < 4; ++k) Store32(to + 32 * k, v[k]);
+        to += 128;
       }
-      if (!copy) write += s - read;
-      read = s;
-      if (static_cast<size_t>(end - s) < 128 + m) break;
     }
-    ReplaceInBlock<Vec32>(
-        s, Candidates64<kThree>(s, f),
-        [&](const char* at) { return MatchesAt(at, end, search, m, f); }, write, read, m,
-        replacement, r, padded_replacement, compared);
-    if (FailingLate(compared, static_cast<size_t>(s - begin))) break;
-  }
-  return plain::Replace(write, read, end, search, m, replacement, r);
+    if (!copy) to += s - from;
+    from = s;
+    return static_cast<size_t>(end - s) >= 128 + m;
+  };
+  return ReplaceByFilter<Vec32>(
+      write, read, end, search, m, replacement, r,
+      [&](const char* s) { return Candidates64<kThree>(s, f); },
+      [&](const char* at) { return MatchesAt(at, end, search, m, f); }, pass_over);
 }
 
 }  // namespace

@@ -82,25 +82,16 @@ const char* FindWith(const Filter& filter, const char* haystack, size_t n, const
                          : nullptr;
 }
 
-// One pass: every match taken from the filter's masks as they are made,
-// each block of 64 bytes copied once it has been scanned (ReplaceInBlock);
-// the loop stops 128 bytes before the end so that whole-vector loads stay in
-// the text.
+// One pass (ReplaceByFilter), each block of 64 starts filtered.
 template <bool kThree>
 char* ReplaceWith(const Filter& filter, char* write, const char* read, const char* end,
                   const char* search, size_t m, const char* replacement, size_t r) {
   const Filter f = filter;  // a copy of its own, which the stores cannot change
-  const __m128i padded_replacement = PaddedReplacement<Vec16>(replacement, r);
-  const char* const begin = read;
-  const char* s = read;  // the block of starts being scanned
-  size_t compared = 0;
-  for (; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
-    ReplaceInBlock<Vec16>(
-        s, Candidates64<kThree>(s, f), [&](const char* at) { return MatchesAt(at, search, m, f); },
-        write, read, m, replacement, r, padded_replacement, compared);
-    if (FailingLate(compared, static_cast<size_t>(s - begin))) break;
-  }
-  return plain::Replace(write, read, end, search, m, replacement, r);
+  return ReplaceByFilter<Vec16>(
+      write, read, end, search, m, replacement, r,
+      [&](const char* s) { return Candidates64<kThree>(s, f); },
+      [&](const char* at) { return MatchesAt(at, search, m, f); },
+      [](const char*&, char*&, const char*&) { return true; });
 }
 
 }  // namespace

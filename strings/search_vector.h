@@ -1,8 +1,11 @@
-// The search and replace kernels that read the same for 16- and 32-byte
-// vectors, written once over the vector steps of simd.h (Vec16, Vec32).
-// search_sse2.cpp includes this for SSE2, search_avx2.cpp between
-// MULTAB_AVX2_BEGIN and MULTAB_AVX2_END for AVX2. Everything here has
-// internal linkage, so that the two builds of a template never meet.
+// The search and replace kernels that read the same for 16-, 32- and
+// 64-byte vectors, written once over the vector steps of simd.h (Vec16,
+// Vec32, Vec64). search_sse2.cpp includes this for SSE2, search_avx2.cpp
+// between MULTAB_AVX2_BEGIN and MULTAB_AVX2_END for AVX2, search_avx512.cpp
+// between MULTAB_AVX512_BEGIN and MULTAB_AVX512_END for AVX-512. Everything
+// here has internal linkage, so that the builds of a template never meet.
+// Where V::kMaskedLoads, a short text's last vector is a masked load of the
+// bytes left, in place of the narrower vectors.
 
 #ifndef MULTAB_STRINGS_SEARCH_VECTOR_H
 #define MULTAB_STRINGS_SEARCH_VECTOR_H
@@ -46,7 +49,8 @@ inline bool SameBytes(const char* a, const char* b, size_t k) {
 
 // The first of the starts s + i, for bit i set in `mask`, at which
 // needle[0, m) lies, whose first and last bytes are known to agree; or null.
-inline const char* FirstMatch(const char* s, uint32_t mask, const char* needle, size_t m) {
+template <typename Bits>
+inline const char* FirstMatch(const char* s, Bits mask, const char* needle, size_t m) {
   for (; mask != 0; mask &= mask - 1) {
     const char* at = s + LowestBit(mask);
     if (SameBytes(at + 1, needle + 1, m - 2)) return at;
@@ -76,9 +80,30 @@ inline const char* FindFew(const char* h, size_t n, const char* needle, size_t m
 
 // Bit i set where start at + i has the needle's first and last bytes.
 template <typename V>
-inline uint32_t EndsAgree(const char* at, size_t m, typename V::Vector first,
-                          typename V::Vector last) {
+inline typename V::Bits EndsAgree(const char* at, size_t m, typename V::Vector first,
+                                  typename V::Vector last) {
   return V::Mask(V::And(V::Equal(V::Load(at), first), V::Equal(V::Load(at + m - 1), last)));
+}
+
+// EndsAgree for the starts of `live` alone (V::FirstLanes), whose bytes are
+// all that is read.
+template <typename V>
+inline typename V::Bits EndsAgreeFirst(const char* at, size_t m, typename V::Vector first,
+                                       typename V::Vector last, typename V::Bits live) {
+  return V::Mask(V::And(V::Equal(V::LoadFirst(at, live), first),
+                        V::Equal(V::LoadFirst(at + m - 1, live), last))) &
+         live;
+}
+
+template <typename V>
+const char* FindShort(const char* h, size_t n, const char* needle, size_t m);
+
+// FindShort in a call of its own, whose registers its caller's loop doesn't
+// pay for.
+template <typename V>
+MULTAB_NOINLINE const char* FindShortOutOfLine(const char* h, size_t n, const char* needle,
+                                               size_t m) {
+  return FindShort<V>(h, n, needle, m);
 }
 
 // The first occurrence of needle[0, m) in h[0, n), 2 <= m <= n, for a short
@@ -89,6 +114,39 @@ template <typename V>
 const char* FindShort(const char* h, size_t n, const char* needle, size_t m) {
   constexpr size_t kWidth = V::kBytes;
   const size_t starts = n - m + 1;
+  if constexpr (V::kMaskedLoads) {
+    // Each candidate compared whole by one masked load (a needle of two has
+    // been by its ends, one of three needs its middle byte), which leaves
+    // the loop without a call: its vectors then stay in registers. Fewer starts
+    // than a vector are read by masked loads, more by whole vectors, the
+    // last of which ends with the text, whose loads wait for no mask.
+    if (m > kWidth) return FindShortOutOfLine<typename V::Half>(h, n, needle, m);
+    using Bits = typename V::Bits;
+    const Bits whole = V::FirstLanes(m);
+    const typename V::Vector word = V::LoadFirst(needle, whole);
+    auto first_match = [&](const char* s, Bits mask) -> const char* {
+      for (; mask != 0; mask &= mask - 1) {
+        const char* at = s + LowestBit(mask);
+        if (m == 2 ||
+            (m == 3 ? at[1] == needle[1]
+                    : (V::Mask(V::Equal(V::LoadFirst(at, whole), word)) & whole) == whole)) {
+          return at;
+        }
+      }
+      return nullptr;
+    };
+    const typename V::Vector first = V::Splat(needle[0]), last = V::Splat(needle[m - 1]);
+    if (starts < kWidth) {
+      return first_match(h, EndsAgreeFirst<V>(h, m, first, last, V::FirstLanes(starts)));
+    }
+    size_t i = 0;
+    for (; i + kWidth <= starts; i += kWidth) {
+      if (const char* hit = first_match(h + i, EndsAgree<V>(h + i, m, first, last))) return hit;
+    }
+    if (i == starts) return nullptr;
+    const size_t back = starts - kWidth;
+    return first_match(h + back, EndsAgree<V>(h + back, m, first, last) & ~Bits{0} << (i - back));
+  }
   if (starts < kWidth) {
     if constexpr (std::is_void_v<typename V::Half>) {
       return FindFew(h, n, needle, m);
@@ -106,8 +164,9 @@ const char* FindShort(const char* h, size_t n, const char* needle, size_t m) {
   if (i == starts) return nullptr;
   // The starts from i on, in the vector of the last kWidth starts.
   const size_t back = starts - kWidth;
-  return FirstMatch(h + back, EndsAgree<V>(h + back, m, first, last) & ~0u << (i - back), needle,
-                    m);
+  return FirstMatch(h + back,
+                    EndsAgree<V>(h + back, m, first, last) & ~typename V::Bits{0} << (i - back),
+                    needle, m);
 }
 
 // The first `byte` in h[0, n) for a short text, or null: a vector at a
@@ -115,7 +174,13 @@ const char* FindShort(const char* h, size_t n, const char* needle, size_t m) {
 template <typename V>
 const char* FindByteShort(const char* h, size_t n, char byte) {
   constexpr size_t kWidth = V::kBytes;
-  if (n < kWidth) {
+  if constexpr (V::kMaskedLoads) {
+    if (n < kWidth) {
+      const typename V::Bits live = V::FirstLanes(n);
+      const typename V::Bits mask = V::Mask(V::Equal(V::LoadFirst(h, live), V::Splat(byte))) & live;
+      return mask == 0 ? nullptr : h + LowestBit(mask);
+    }
+  } else if (n < kWidth) {
     if constexpr (!std::is_void_v<typename V::Half>) {
       return FindByteShort<typename V::Half>(h, n, byte);
     } else {
@@ -128,14 +193,15 @@ const char* FindByteShort(const char* h, size_t n, char byte) {
   const typename V::Vector wanted = V::Splat(byte);
   size_t i = 0;
   for (; i + kWidth <= n; i += kWidth) {
-    if (const uint32_t mask = V::Mask(V::Equal(V::Load(h + i), wanted))) {
+    if (const typename V::Bits mask = V::Mask(V::Equal(V::Load(h + i), wanted))) {
       return h + i + LowestBit(mask);
     }
   }
   if (i == n) return nullptr;
   // Bit k of the last vector's mask is byte n - kWidth + k; those before i
   // were looked at.
-  const uint32_t mask = V::Mask(V::Equal(V::Load(h + n - kWidth), wanted)) >> (i - (n - kWidth));
+  const typename V::Bits mask =
+      V::Mask(V::Equal(V::Load(h + n - kWidth), wanted)) >> (i - (n - kWidth));
   return mask == 0 ? nullptr : h + i + LowestBit(mask);
 }
 
@@ -216,6 +282,30 @@ inline void ReplaceInBlock(const char* s, uint64_t mask, Matches matches, char*&
 // bytes passed, that the rest goes to two-way to keep the search linear.
 inline bool FailingLate(size_t compared, size_t passed) { return compared > 4 * passed + 4096; }
 
+// REPLACE$ of a text past the short ones, in one pass: every match taken
+// from the filter's masks (`candidates`, 64 starts from a place) as they are
+// made and confirmed by `matches`, each block of 64 bytes copied once it
+// has been scanned (ReplaceInBlock); the loop stops 128 bytes before the end
+// so that whole-vector loads stay in the text, and the plain loop takes the
+// rest, or all that is left where candidates keep failing late. Before each
+// block, `pass_over(s, write, read)` may move all three past blocks that it
+// finds without a candidate; false where it leaves too few bytes for one.
+template <typename V, typename Candidates, typename Matches, typename PassOver>
+char* ReplaceByFilter(char* write, const char* read, const char* end, const char* search, size_t m,
+                      const char* replacement, size_t r, Candidates candidates, Matches matches,
+                      PassOver pass_over) {
+  const typename V::Vector padded_replacement = PaddedReplacement<V>(replacement, r);
+  const char* const begin = read;
+  size_t compared = 0;
+  for (const char* s = read; static_cast<size_t>(end - s) >= 128 + m; s += 64) {
+    if (!pass_over(s, write, read)) break;
+    ReplaceInBlock<V>(s, candidates(s), matches, write, read, m, replacement, r, padded_replacement,
+                      compared);
+    if (FailingLate(compared, static_cast<size_t>(s - begin))) break;
+  }
+  return plain::Replace(write, read, end, search, m, replacement, r);
+}
+
 // The search's step for blocks of 64 starts from `s` while 64 are left
 // before `last_start`: each candidate of `candidates(s)` that `matches`
 // confirms is the match; where they keep failing late, two-way takes the
@@ -244,7 +334,7 @@ inline bool FindIn64Starts(const char*& s, const char* haystack, size_t n, const
 }
 
 // The count of `byte` in the whole vectors at the start of p[0, n), with i
-// left past them: each match subtracts -1 from its lane, and every 255
+// left past them: each match adds 1 to its lane, and every 255
 // vectors (before a lane can wrap) the lanes are added up.
 template <typename V>
 inline size_t CountByteInVectors(const char* p, size_t n, char byte, size_t& i) {
@@ -253,7 +343,7 @@ inline size_t CountByteInVectors(const char* p, size_t n, char byte, size_t& i) 
   while (i + V::kBytes <= n) {
     typename V::Vector lanes = V::Zero();
     for (size_t k = 0; k < 255 && i + V::kBytes <= n; ++k, i += V::kBytes) {
-      lanes = V::Subtract(lanes, V::Equal(V::Load(p + i), wanted));
+      lanes = V::CountWhere(lanes, V::Equal(V::Load(p + i), wanted));
     }
     count += V::SumOfBytes(lanes);
   }
@@ -271,7 +361,8 @@ inline void ReplaceByteInVectors(char*& write, const char*& read, const char* en
   const typename V::Vector wanted = V::Splat(from);
   for (; read + 2 * V::kBytes <= end; read += V::kBytes) {
     const char* segment = read;
-    for (uint32_t mask = V::Mask(V::Equal(V::Load(read), wanted)); mask != 0; mask &= mask - 1) {
+    for (typename V::Bits mask = V::Mask(V::Equal(V::Load(read), wanted)); mask != 0;
+         mask &= mask - 1) {
       const char* hit = read + LowestBit(mask);
       V::Store(write, V::Load(segment));
       write += hit - segment;
@@ -291,6 +382,15 @@ template <typename V>
 char* ReplaceEachByte(char* write, const char* read, const char* end, char from, char to) {
   constexpr size_t kWidth = V::kBytes;
   const auto n = static_cast<size_t>(end - read);
+  if constexpr (V::kMaskedLoads) {
+    const typename V::Vector wanted = V::Splat(from), replacement = V::Splat(to);
+    for (size_t i = 0; i < n; i += kWidth) {
+      const typename V::Bits live = V::FirstLanes(n - i);
+      const typename V::Vector v = V::LoadFirst(read + i, live);
+      V::StoreFirst(write + i, live, V::Select(V::Equal(v, wanted), replacement, v));
+    }
+    return write + n;
+  }
   if (n < kWidth) {
     if constexpr (!std::is_void_v<typename V::Half>) {
       return ReplaceEachByte<typename V::Half>(write, read, end, from, to);

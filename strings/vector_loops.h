@@ -1,12 +1,14 @@
 // The loops of the case, reverse and last-byte kernels (and the search for
-// a path's last "/" and ".") written once over
-// the vector steps of simd.h (Vec16, Vec32). case_sse2.cpp, reverse_sse2.cpp
-// and last_byte_sse2.cpp include this for SSE2, their avx2 files between
-// MULTAB_AVX2_BEGIN and MULTAB_AVX2_END for AVX2. Everything here has
-// internal linkage, so that the two builds of a template never meet.
+// a path's last "/" and ".") written once over the vector steps of simd.h
+// (Vec16, Vec32, Vec64). case_sse2.cpp, reverse_sse2.cpp and
+// last_byte_sse2.cpp include this for SSE2, their avx2 and avx512 files
+// between MULTAB_AVX2_BEGIN and MULTAB_AVX2_END for AVX2, and
+// MULTAB_AVX512_BEGIN and MULTAB_AVX512_END for AVX-512. Everything here
+// has internal linkage, so that the builds of a template never meet.
 //
 // A value shorter than a vector goes to the loop of the half width, and
 // below 16 bytes to the word steps of words.h: no call, and no loop a byte.
+// Where V::kMaskedLoads, it is one masked vector instead.
 
 #ifndef MULTAB_STRINGS_VECTOR_LOOPS_H
 #define MULTAB_STRINGS_VECTOR_LOOPS_H
@@ -26,7 +28,7 @@ namespace {  // one build per instruction set that includes it
 // The vector with bit 5 flipped in every byte from `from` to from + 25.
 template <typename V>
 typename V::Vector FlippedCase(typename V::Vector v, char from) {
-  return V::Xor(v, V::And(V::InRange(v, from, 26), V::Splat(0x20)));
+  return V::Xor(v, V::Where(V::InRange(v, from, 26), V::Splat(0x20)));
 }
 
 // FlipCase of n < V::kBytes bytes: by two overlapping vectors of half the
@@ -34,7 +36,10 @@ typename V::Vector FlippedCase(typename V::Vector v, char from) {
 // the words of words.h below 16 bytes.
 template <typename V>
 void FlipCaseShort(char* dst, const char* src, size_t n, char from) {
-  if constexpr (std::is_void_v<typename V::Half>) {
+  if constexpr (V::kMaskedLoads) {
+    const typename V::Bits live = V::FirstLanes(n);
+    V::StoreFirst(dst, live, FlippedCase<V>(V::LoadFirst(src, live), from));
+  } else if constexpr (std::is_void_v<typename V::Half>) {
     FlipCaseUnder16(dst, src, n, from);
   } else {
     using H = typename V::Half;
@@ -85,15 +90,20 @@ void MixedCaseBlocks(char* dst, const char* src, const size_t n) {
   size_t i = 0;
   bool in_word = false;
   const typename V::Vector bit5 = V::Splat(0x20);
-  for (; i + 64 <= n; i += 64) {
+  // The first `live` lanes of a block of one vector, or all of a block.
+  auto block = [&](size_t at, [[maybe_unused]] typename V::Bits live) {
     typename V::Vector v[kVectors];
     uint64_t letters = 0, separators = 0;
     for (size_t k = 0; k < kVectors; ++k) {
-      v[k] = V::Load(src + i + V::kBytes * k);
-      v[k] = V::Xor(v[k], V::And(V::InRange(v[k], 'A', 26), bit5));
-      const typename V::Vector letter = V::InRange(v[k], 'a', 26);
-      const typename V::Vector not_separator = V::Or(letter, V::InRange(v[k], '0', 10));
-      const typename V::Vector separator =
+      if constexpr (V::kMaskedLoads) {
+        v[k] = V::LoadFirst(src + at + V::kBytes * k, live);
+      } else {
+        v[k] = V::Load(src + at + V::kBytes * k);
+      }
+      v[k] = V::Xor(v[k], V::Where(V::InRange(v[k], 'A', 26), bit5));
+      const typename V::Lanes letter = V::InRange(v[k], 'a', 26);
+      const typename V::Lanes not_separator = V::Or(letter, V::InRange(v[k], '0', 10));
+      const typename V::Lanes separator =
           V::Or(V::InRange(v[k], '\t', 5), V::AndNot(not_separator, V::InRange(v[k], ' ', 95)));
       letters |= uint64_t{V::Mask(letter)} << (V::kBytes * k);
       separators |= uint64_t{V::Mask(separator)} << (V::kBytes * k);
@@ -101,18 +111,38 @@ void MixedCaseBlocks(char* dst, const char* src, const size_t n) {
     const uint64_t capitals = WordStarts(letters, separators, in_word);
     for (size_t k = 0; k < kVectors; ++k) {
       const typename V::Vector raise =
-          V::And(V::Expand(static_cast<uint32_t>(capitals >> (V::kBytes * k))), bit5);
-      V::Store(dst + i + V::kBytes * k, V::Xor(v[k], raise));
+          V::Where(V::Expand(static_cast<typename V::Bits>(capitals >> (V::kBytes * k))), bit5);
+      if constexpr (V::kMaskedLoads) {
+        V::StoreFirst(dst + at + V::kBytes * k, live, V::Xor(v[k], raise));
+      } else {
+        V::Store(dst + at + V::kBytes * k, V::Xor(v[k], raise));
+      }
     }
+  };
+  for (; i + 64 <= n; i += 64) block(i, ~typename V::Bits{0});
+  if constexpr (V::kMaskedLoads) {
+    static_assert(kVectors == 1, "a masked block is one vector");
+    if (i < n) block(i, V::FirstLanes(n - i));
+  } else {
+    plain::MixedCaseFrom(dst + i, src + i, n - i, in_word);
   }
-  plain::MixedCaseFrom(dst + i, src + i, n - i, in_word);
 }
 
 // ReverseCopy of n < V::kBytes bytes: src's first and last half-vectors,
 // reversed, become dst's last and first.
 template <typename V>
 void ReverseShort(char* dst, const char* src, size_t n) {
-  if constexpr (std::is_void_v<typename V::Half>) {
+  if constexpr (V::kMaskedLoads) {
+    // The value in the last n lanes, reversed into the first n.
+    if (n == 0) return;
+    const typename V::Bits live = V::FirstLanes(n);
+    // As a number: the vector's first lanes lie before src, where pointer
+    // arithmetic is not defined, and are not read.
+    const auto* const from = reinterpret_cast<const char*>(  // NOLINT(performance-no-int-to-ptr)
+        reinterpret_cast<uintptr_t>(src) - (V::kBytes - n));
+    const typename V::Vector v = V::LoadFirst(from, ~typename V::Bits{0} << (V::kBytes - n));
+    V::StoreFirst(dst, live, V::Reversed(v));
+  } else if constexpr (std::is_void_v<typename V::Half>) {
     ReverseUnder16(dst, src, n);
   } else {
     using H = typename V::Half;
@@ -139,7 +169,13 @@ void ReverseBlocks(char* dst, const char* src, size_t n) {
 // the first bytes by a vector at p, which overlaps bytes already looked at.
 template <typename V>
 const char* LastByteBlocks(const char* p, size_t n, char byte) {
-  if (n < V::kBytes) {
+  if constexpr (V::kMaskedLoads) {
+    if (n < V::kBytes) {
+      const typename V::Bits live = V::FirstLanes(n);
+      const typename V::Bits hits = V::Mask(V::Equal(V::LoadFirst(p, live), V::Splat(byte))) & live;
+      return hits == 0 ? nullptr : p + HighestBit(hits);
+    }
+  } else if (n < V::kBytes) {
     if constexpr (std::is_void_v<typename V::Half>) {
       return LastByteUnder16(p, n, byte);
     } else {
@@ -149,11 +185,11 @@ const char* LastByteBlocks(const char* p, size_t n, char byte) {
   const typename V::Vector wanted = V::Splat(byte);
   size_t end = n;
   for (; end >= V::kBytes; end -= V::kBytes) {
-    const uint32_t hits = V::Mask(V::Equal(V::Load(p + end - V::kBytes), wanted));
+    const typename V::Bits hits = V::Mask(V::Equal(V::Load(p + end - V::kBytes), wanted));
     if (hits != 0) return p + end - V::kBytes + HighestBit(hits);
   }
   if (end == 0) return nullptr;
-  const uint32_t hits = V::Mask(V::Equal(V::Load(p), wanted));
+  const typename V::Bits hits = V::Mask(V::Equal(V::Load(p), wanted));
   return hits == 0 ? nullptr : p + HighestBit(hits);
 }
 
@@ -163,32 +199,43 @@ const char* LastByteBlocks(const char* p, size_t n, char byte) {
 // that were looked at already left out of its masks.
 template <typename V>
 SlashAndDot LastSlashAndDotBlocks(const char* p, size_t n) {
-  if (n < V::kBytes) {
-    if constexpr (std::is_void_v<typename V::Half>) {
-      return LastSlashAndDotUnder16(p, n);
-    } else {
-      return LastSlashAndDotBlocks<typename V::Half>(p, n);
+  using Bits = typename V::Bits;
+  if constexpr (!V::kMaskedLoads) {
+    if (n < V::kBytes) {
+      if constexpr (std::is_void_v<typename V::Half>) {
+        return LastSlashAndDotUnder16(p, n);
+      } else {
+        return LastSlashAndDotBlocks<typename V::Half>(p, n);
+      }
     }
   }
   const typename V::Vector slash = V::Splat('/'), dot = V::Splat('.');
   const char* last_dot = nullptr;
   // Takes the block's last dot after its slash, if it has one, while no dot
   // is known yet; returns the bits of its slashes that `keep` leaves.
-  auto look = [&](const char* block, uint32_t keep) {
-    const typename V::Vector v = V::Load(block);
-    const uint32_t slashes = V::Mask(V::Equal(v, slash)) & keep;
-    uint32_t dots = V::Mask(V::Equal(v, dot)) & keep;
-    if (slashes != 0) dots &= ~((2u << HighestBit(slashes)) - 1);  // none past bit 31
+  auto look = [&](const char* block, Bits keep) {
+    typename V::Vector v;
+    if constexpr (V::kMaskedLoads) {
+      v = V::LoadFirst(block, keep);
+    } else {
+      v = V::Load(block);
+    }
+    const Bits slashes = V::Mask(V::Equal(v, slash)) & keep;
+    Bits dots = V::Mask(V::Equal(v, dot)) & keep;
+    // Past the highest bit, the shift leaves 0: every bit cleared.
+    if (slashes != 0) dots &= ~((Bits{2} << HighestBit(slashes)) - 1);
     if (last_dot == nullptr && dots != 0) last_dot = block + HighestBit(dots);
     return slashes;
   };
   size_t end = n;
   for (; end >= V::kBytes; end -= V::kBytes) {
     const char* const block = p + end - V::kBytes;
-    if (const uint32_t slashes = look(block, ~0u)) return {block + HighestBit(slashes), last_dot};
+    if (const Bits slashes = look(block, ~Bits{0})) return {block + HighestBit(slashes), last_dot};
   }
   if (end == 0) return {nullptr, last_dot};
-  const uint32_t slashes = look(p, (1u << end) - 1);
+  // Where loads are masked, the first `end` bytes alone; else a whole
+  // vector at p, which the longer values have.
+  const Bits slashes = look(p, (Bits{1} << end) - 1);
   return {slashes == 0 ? nullptr : p + HighestBit(slashes), last_dot};
 }
 

@@ -24,6 +24,13 @@
 #include "support/capture.h"
 #include "support/process.h"
 
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace {
 
 using multab_strings::Kernels;
@@ -667,3 +674,127 @@ TEST_F(KernelsOnEveryLength, LastSlashAndDotAgreesWithTheReference) {
 }
 
 }  // namespace
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+// Three pages, the first and last of which can't be read or written: a
+// value that ends at the last, or starts just after the first, faults on a
+// load of a byte past it, whether the sanitizers see the load or not (they
+// don't see the masked ones).
+class GuardPages {
+ public:
+  GuardPages() {
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* p = mmap(nullptr, 3 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    base_ = static_cast<char*>(p);
+    if (mprotect(base_, page_, PROT_NONE) != 0 ||
+        mprotect(base_ + 2 * page_, page_, PROT_NONE) != 0) {
+      munmap(base_, 3 * page_);
+      base_ = nullptr;
+    }
+  }
+  ~GuardPages() {
+    if (base_ != nullptr) munmap(base_, 3 * page_);
+  }
+  GuardPages(const GuardPages&) = delete;
+  GuardPages& operator=(const GuardPages&) = delete;
+  bool Ready() const { return base_ != nullptr; }
+  // `text` copied to the end of the readable page, or to its start.
+  char* AtEnd(const std::string& text) { return Put(base_ + 2 * page_ - text.size(), text); }
+  char* AtStart(const std::string& text) { return Put(base_ + page_, text); }
+
+ private:
+  static char* Put(char* at, const std::string& text) {
+    std::copy(text.begin(), text.end(), at);
+    return at;
+  }
+  size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
+// Every kernel on every length from 0 to 300, up against an unreadable page
+// at its end and at its start, so that each length starts or ends at every
+// place in a vector: the last bytes of each loop, masked or narrower, read
+// nothing past the value, and the results are still right.
+TEST(Kernels, NoLoadPastEitherEndOfAValueBetweenUnreadablePages) {
+  GuardPages pages;
+  if (!pages.Ready()) GTEST_SKIP() << "no pages could be mapped and protected: " << errno;
+  WithEachKernel([&](const Kernels& kernels) {
+    std::mt19937 random(23);
+    GuardPages into;  // the reverse copy's own place, against the same pages
+    ASSERT_TRUE(into.Ready());
+    for (size_t n = 0; n <= 300; ++n) {
+      const std::string text = Random(random, n, "ab/.c Az");
+      for (const bool at_end : {true, false}) {
+        const std::string where = std::string(kernels.name) + ": " + std::to_string(n) +
+                                  (at_end ? " bytes before the page" : " bytes after the page");
+        char* const p = at_end ? pages.AtEnd(text) : pages.AtStart(text);
+        for (size_t m : {1, 2, 3, 8, 16, 17, 33, 64, 65}) {
+          if (m > n) break;
+          const std::string needle = text.substr(random() % (n - m + 1), m);
+          const char* hit = kernels.find(p, n, needle.data(), m);
+          ASSERT_EQ(hit == nullptr ? std::string::npos : static_cast<size_t>(hit - p),
+                    text.find(needle))
+              << where << ", needle of " << m;
+          const std::string absent(m, 'x');
+          ASSERT_EQ(kernels.find(p, n, absent.data(), m), nullptr) << where << ", needle of " << m;
+        }
+        ASSERT_EQ(kernels.count_byte(p, n, 'a'),
+                  static_cast<size_t>(std::count(text.begin(), text.end(), 'a')))
+            << where;
+        const char* last = kernels.last_byte(p, n, '/');
+        ASSERT_EQ(last == nullptr ? std::string::npos : static_cast<size_t>(last - p),
+                  text.rfind('/'))
+            << where;
+        const SlashAndDot marks = kernels.last_slash_and_dot(p, n);
+        ASSERT_EQ(marks.slash == nullptr ? std::string::npos : static_cast<size_t>(marks.slash - p),
+                  text.rfind('/'))
+            << where;
+        for (const auto& [search, replacement] :
+             {std::pair<std::string, std::string>{"a", "A"}, {"ab", "X"}, {"c A", "cc A"}}) {
+          const std::string expected = multab_reference::Replace(text, search, replacement);
+          std::vector<char> out(expected.size() + 64);
+          char* end = kernels.replace(out.data(), p, p + n, search.data(), search.size(),
+                                      replacement.data(), replacement.size());
+          ASSERT_EQ(std::string(out.data(), end), expected) << where << ", " << search;
+        }
+        std::vector<char> out(2 * n + 64);
+        char* end = kernels.replace_byte(out.data(), p, p + n, '/', "//", 2);
+        ASSERT_EQ(std::string(out.data(), end), multab_reference::Replace(text, "/", "//"))
+            << where;
+        char* const reversed = at_end ? into.AtEnd(text) : into.AtStart(text);
+        kernels.reverse_copy(reversed, p, n);
+        ASSERT_EQ(std::string(reversed, n), std::string(text.rbegin(), text.rend())) << where;
+        kernels.reverse_in_place(reversed, n);
+        ASSERT_EQ(std::string(reversed, n), text) << where;
+        kernels.flip_case(p, p, n, 'a');
+        ASSERT_EQ(std::string(p, n), multab_reference::Upper(text)) << where;
+        kernels.mixed_case(p, p, n);
+        ASSERT_EQ(std::string(p, n), multab_reference::Mixed(text)) << where;
+      }
+    }
+  });
+}
+#endif
+
+// Where the CPU has AVX-512 F, BW and VL and BMI2, and the system saves
+// their registers, the avx512 set is among those that every test here runs.
+TEST(Kernels, TheAvx512SetRunsWhereTheMachineHasIt) {
+#if MULTAB_AVX512 && defined(__GNUC__)
+  __builtin_cpu_init();
+  const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2");
+  const std::vector<const Kernels*> runnable = multab_strings::RunnableKernels();
+  const bool runs = std::any_of(runnable.begin(), runnable.end(), [](const Kernels* kernels) {
+    return std::string_view(kernels->name) == "avx512";
+  });
+  EXPECT_EQ(runs, has);
+  if (!has) {
+    GTEST_SKIP() << "this CPU or its system has no AVX-512 F, BW and VL with BMI2: the avx512 "
+                    "kernels are built but none of these tests runs them";
+  }
+#else
+  GTEST_SKIP() << "this build has no AVX-512 kernels (not x86-64, without SIMD, or a compiler "
+                  "that this test can't ask for the CPU's features)";
+#endif
+}
