@@ -1083,6 +1083,40 @@ TEST_F(SaveFileTest, ANameThatBecomesAFolderBeforeTheRenameIsNotSavedInto) {
   }
 }
 
+// A file written in place whose names are all removed while the save is
+// held after taking the room for the text (strace's delay; the file's
+// blocks show when) took the text where no name leads: the save says so.
+TEST_F(SaveFileTest, AFileWrittenInPlaceWhoseNamesWentMeanwhileIsNoSave) {
+  const std::string first = Write("first.txt", "old"), second = Path("second.txt");
+  ASSERT_EQ(link(first.c_str(), second.c_str()), 0);
+  const int held = open(first.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  const std::string text(100'000, 'w');
+  pid_t tracer = -1;
+  const pid_t saver = StartTraced(
+      {"-o", "/dev/null", "-e", "inject=fallocate:delay_exit=1000000"},
+      [&] { return SAVEFILE(text, first) ? 0 : 1; }, tracer);
+  if (saver < 0) {
+    close(held);
+    GTEST_SKIP() << "strace can't trace a child here";
+  }
+  struct stat info {};
+  bool seen = false;
+  while (!seen && !WaitExit(saver, 0.001).has_value()) {
+    seen = fstat(held, &info) == 0 && info.st_blocks * 512 >= static_cast<blkcnt_t>(text.size());
+  }
+  if (seen) {
+    ASSERT_EQ(unlink(first.c_str()), 0);
+    ASSERT_EQ(unlink(second.c_str()), 0);
+  }
+  const int status = Reap(saver);
+  WaitExit(tracer, 10);
+  close(held);
+  if (!seen) GTEST_SKIP() << "no room was seen taken (no fallocate here?) before the write";
+  EXPECT_EQ(status, 1) << "the save said it saved into a file that no name leads to";
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{});
+}
+
 // A full disk, a quota or a failing disk met while the new file is given
 // the old one's owner or attributes (strace's fault injection) fails the
 // save, as it would fail a plain write: the old file stays as it was, not
