@@ -248,14 +248,15 @@ while read -r lib; do
   soname=$(objdump -p "$lib" | awk '$1 == "SONAME" {print $2}')
   [ "$soname" = "$(basename "$lib").$soversion" ] || fail "$(basename "$lib"): soname '$soname'"
   # The C++ library's own templates that the code instantiates are exported
-  # by libstdc++'s rules, and the linker adds a few names of its own. A
-  # qualified name is the header's where each of its parts is.
+  # by libstdc++'s rules (a function template's name with its return type
+  # first: "void std::__detail::..."), and the linker adds a few names of
+  # its own. A qualified name is the header's where each of its parts is.
   while read -r symbol; do
     for part in ${symbol//::/ }; do
       grep -qxF "$part" <<<"$names" || fail "$(basename "$lib") exports $symbol, which the header does not declare"
     done
   done < <(nm -D --defined-only -C "$lib" | cut -d' ' -f3- | sed 's/\[abi:[^]]*\]//; s/(.*//' |
-    grep -v -E '^(std::|__gnu_cxx::|(_init|_fini|_edata|_end|__bss_start)$)' | sort -u)
+    grep -v -E '^([a-z_]+ )?(std::|__gnu_cxx::)|^(_init|_fini|_edata|_end|__bss_start)$' | sort -u)
   echo "$(basename "$lib"): $soname, exports only declared names" >&2
 done < <(find "$shared_build" -name 'libmultab_*.so')
 if [ "$shared" = no ]; then
