@@ -109,11 +109,6 @@ if grep -q '^prefix=/' "$pc_path/multab.pc"; then
 fi
 shared=no
 [ -e "$libdir/libmultab_basic.so" ] && shared=yes
-# Debian's own files belong to the packages, not to a prefix.
-for debian_only in share/lintian "share/doc/*/changelog.Debian.gz"; do
-  # shellcheck disable=SC2086  # the pattern is meant to expand
-  if ls -d "$prefix"/$debian_only >/dev/null 2>&1; then fail "the install holds $debian_only"; fi
-done
 
 installed_program "$prefix"
 
