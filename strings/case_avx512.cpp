@@ -1,5 +1,6 @@
-// The case kernels with AVX-512: the loops of vector_loops.h, 64 bytes a
-// vector, the last bytes by one masked vector.
+// MCASE$'s kernel with AVX-512: the loop of vector_loops.h, 64 bytes a
+// vector, the last bytes by one masked vector. The other case kernels stay
+// AVX2's, which measured faster (kernels.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -16,10 +17,6 @@ MULTAB_AVX512_BEGIN
 MULTAB_AVX512_END
 
 namespace multab_strings::avx512 {
-
-MULTAB_TARGET_AVX512 void FlipCase(char* dst, const char* src, size_t n, char from) {
-  FlipCaseBlocks<Vec64>(dst, src, n, from);
-}
 
 MULTAB_TARGET_AVX512 void MixedCase(char* dst, const char* src, size_t n) {
   MixedCaseBlocks<Vec64>(dst, src, n);

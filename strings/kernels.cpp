@@ -89,12 +89,12 @@ constexpr Kernels kAvx512 = {"avx512",
                              avx2::ReplaceByte,
                              sse2::CopyOut,
                              sse2::CopyOutDone,
-                             avx512::FlipCase,
+                             avx2::FlipCase,
                              avx512::MixedCase,
-                             avx512::ReverseCopy,
+                             avx2::ReverseCopy,
                              sse2::ReverseInPlace,
-                             avx512::LastByte,
-                             avx512::LastSlashAndDot};
+                             avx2::LastByte,
+                             avx2::LastSlashAndDot};
 
 // Whether the CPU has AVX-512 F, BW and VL and BMI2, and the system saves
 // the mask registers and all 512 bits of the vector registers.

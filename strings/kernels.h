@@ -11,14 +11,16 @@
 //   avx2   32-byte vectors (search_avx2.cpp, case_avx2.cpp, reverse_avx2.cpp,
 //          last_byte_avx2.cpp); SSE2's in-place reverse, which a wider
 //          vector doesn't speed up
-//   avx512 64-byte vectors with masks (search_avx512.cpp, case_avx512.cpp,
-//          reverse_avx512.cpp, last_byte_avx512.cpp): a short value's last
-//          bytes in one masked load, which can't fault past its end; AVX2's
-//          search of a long text, which memory paces, and its replacements
-//          of a byte by several
-// The case, reverse and last-byte kernels of sse2, avx2 and avx512 are the
-// loops of vector_loops.h, written once over the vector steps of simd.h
-// (Vec16, Vec32, Vec64).
+//   avx512 64-byte vectors with masks (search_avx512.cpp, case_avx512.cpp)
+//          for a short value's search, count and replace and for MCASE$: a
+//          value shorter than a vector in one masked load, which can't fault
+//          past its end. AVX2's kernels for the rest, where 64-byte vectors
+//          measured slower: the search, count and replace of a long text,
+//          which memory paces, the replacement of a byte by several, and the
+//          case flip, reverse and last-byte kernels, whose masked stores
+//          and loads cost more on short values than AVX2's overlapping ones
+// The case, reverse and last-byte kernels are the loops of vector_loops.h,
+// written once over the vector steps of simd.h (Vec16, Vec32, Vec64).
 
 #ifndef MULTAB_STRINGS_KERNELS_H
 #define MULTAB_STRINGS_KERNELS_H
@@ -247,11 +249,7 @@ const char* Find(const char* haystack, size_t n, const char* needle, size_t m);
 size_t CountByte(const char* p, size_t n, char byte);
 char* Replace(char* write, const char* read, const char* end, const char* search, size_t m,
               const char* replacement, size_t r);
-void FlipCase(char* dst, const char* src, size_t n, char from);
 void MixedCase(char* dst, const char* src, size_t n);
-void ReverseCopy(char* dst, const char* src, size_t n);
-const char* LastByte(const char* p, size_t n, char byte);
-SlashAndDot LastSlashAndDot(const char* p, size_t n);
 }  // namespace avx512
 #endif
 

@@ -1,7 +1,7 @@
 // INSTR's and REPLACE$'s kernels with AVX-512 for short texts, 64 bytes a
 // vector: the templates of search_vector.h, whose last vector is a masked
-// load of the bytes left. A long text's search is memory's pace, which
-// AVX2's filter keeps (search_avx2.cpp): those go to it.
+// load of the bytes left. A long text's search and count are memory's pace,
+// which AVX2's kernels keep (search_avx2.cpp): those go to them.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +35,9 @@ MULTAB_TARGET_AVX512 char* Replace(char* write, const char* read, const char* en
 }
 
 // The last bytes by one masked vector, whose other lanes are 0 and not
-// counted.
+// counted. A long text's count is AVX2's, which measured 4 % faster there.
 MULTAB_TARGET_AVX512 size_t CountByte(const char* p, size_t n, char byte) {
+  if (n > kShortStarts) return avx2::CountByte(p, n, byte);
   size_t i = 0;
   const size_t count = CountByteInVectors<Vec64>(p, n, byte, i);
   const uint64_t live = Vec64::FirstLanes(n - i);

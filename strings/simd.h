@@ -404,14 +404,6 @@ struct Vec64 {
   }
   MULTAB_TARGET_AVX512 static Bits Mask(Lanes lanes) { return lanes; }
   MULTAB_TARGET_AVX512 static Lanes Expand(Bits bits) { return bits; }
-  // A byte shuffle within each 16-byte quarter, then the quarters in
-  // reverse order.
-  MULTAB_TARGET_AVX512 static Vector Reversed(Vector v) {
-    const __m512i backwards =
-        _mm512_broadcast_i32x4(_mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
-    const __m512i quarters = _mm512_shuffle_epi8(v, backwards);
-    return _mm512_shuffle_i64x2(quarters, quarters, _MM_SHUFFLE(0, 1, 2, 3));
-  }
 };
 
 // The code between MULTAB_AVX512_BEGIN and MULTAB_AVX512_END is built for

@@ -1,14 +1,14 @@
 // The loops of the case, reverse and last-byte kernels (and the search for
 // a path's last "/" and ".") written once over the vector steps of simd.h
 // (Vec16, Vec32, Vec64). case_sse2.cpp, reverse_sse2.cpp and
-// last_byte_sse2.cpp include this for SSE2, their avx2 and avx512 files
-// between MULTAB_AVX2_BEGIN and MULTAB_AVX2_END for AVX2, and
+// last_byte_sse2.cpp include this for SSE2, their avx2 files between
+// MULTAB_AVX2_BEGIN and MULTAB_AVX2_END for AVX2, case_avx512.cpp between
 // MULTAB_AVX512_BEGIN and MULTAB_AVX512_END for AVX-512. Everything here
 // has internal linkage, so that the builds of a template never meet.
 //
 // A value shorter than a vector goes to the loop of the half width, and
 // below 16 bytes to the word steps of words.h: no call, and no loop a byte.
-// Where V::kMaskedLoads, it is one masked vector instead.
+// MCASE$'s loop ends in one masked vector where V::kMaskedLoads.
 
 #ifndef MULTAB_STRINGS_VECTOR_LOOPS_H
 #define MULTAB_STRINGS_VECTOR_LOOPS_H
@@ -36,10 +36,7 @@ typename V::Vector FlippedCase(typename V::Vector v, char from) {
 // the words of words.h below 16 bytes.
 template <typename V>
 void FlipCaseShort(char* dst, const char* src, size_t n, char from) {
-  if constexpr (V::kMaskedLoads) {
-    const typename V::Bits live = V::FirstLanes(n);
-    V::StoreFirst(dst, live, FlippedCase<V>(V::LoadFirst(src, live), from));
-  } else if constexpr (std::is_void_v<typename V::Half>) {
+  if constexpr (std::is_void_v<typename V::Half>) {
     FlipCaseUnder16(dst, src, n, from);
   } else {
     using H = typename V::Half;
@@ -132,17 +129,7 @@ void MixedCaseBlocks(char* dst, const char* src, const size_t n) {
 // reversed, become dst's last and first.
 template <typename V>
 void ReverseShort(char* dst, const char* src, size_t n) {
-  if constexpr (V::kMaskedLoads) {
-    // The value in the last n lanes, reversed into the first n.
-    if (n == 0) return;
-    const typename V::Bits live = V::FirstLanes(n);
-    // As a number: the vector's first lanes lie before src, where pointer
-    // arithmetic is not defined, and are not read.
-    const auto* const from = reinterpret_cast<const char*>(  // NOLINT(performance-no-int-to-ptr)
-        reinterpret_cast<uintptr_t>(src) - (V::kBytes - n));
-    const typename V::Vector v = V::LoadFirst(from, ~typename V::Bits{0} << (V::kBytes - n));
-    V::StoreFirst(dst, live, V::Reversed(v));
-  } else if constexpr (std::is_void_v<typename V::Half>) {
+  if constexpr (std::is_void_v<typename V::Half>) {
     ReverseUnder16(dst, src, n);
   } else {
     using H = typename V::Half;
@@ -169,13 +156,7 @@ void ReverseBlocks(char* dst, const char* src, size_t n) {
 // the first bytes by a vector at p, which overlaps bytes already looked at.
 template <typename V>
 const char* LastByteBlocks(const char* p, size_t n, char byte) {
-  if constexpr (V::kMaskedLoads) {
-    if (n < V::kBytes) {
-      const typename V::Bits live = V::FirstLanes(n);
-      const typename V::Bits hits = V::Mask(V::Equal(V::LoadFirst(p, live), V::Splat(byte))) & live;
-      return hits == 0 ? nullptr : p + HighestBit(hits);
-    }
-  } else if (n < V::kBytes) {
+  if (n < V::kBytes) {
     if constexpr (std::is_void_v<typename V::Half>) {
       return LastByteUnder16(p, n, byte);
     } else {
@@ -200,13 +181,11 @@ const char* LastByteBlocks(const char* p, size_t n, char byte) {
 template <typename V>
 SlashAndDot LastSlashAndDotBlocks(const char* p, size_t n) {
   using Bits = typename V::Bits;
-  if constexpr (!V::kMaskedLoads) {
-    if (n < V::kBytes) {
-      if constexpr (std::is_void_v<typename V::Half>) {
-        return LastSlashAndDotUnder16(p, n);
-      } else {
-        return LastSlashAndDotBlocks<typename V::Half>(p, n);
-      }
+  if (n < V::kBytes) {
+    if constexpr (std::is_void_v<typename V::Half>) {
+      return LastSlashAndDotUnder16(p, n);
+    } else {
+      return LastSlashAndDotBlocks<typename V::Half>(p, n);
     }
   }
   const typename V::Vector slash = V::Splat('/'), dot = V::Splat('.');
@@ -214,12 +193,7 @@ SlashAndDot LastSlashAndDotBlocks(const char* p, size_t n) {
   // Takes the block's last dot after its slash, if it has one, while no dot
   // is known yet; returns the bits of its slashes that `keep` leaves.
   auto look = [&](const char* block, Bits keep) {
-    typename V::Vector v;
-    if constexpr (V::kMaskedLoads) {
-      v = V::LoadFirst(block, keep);
-    } else {
-      v = V::Load(block);
-    }
+    const typename V::Vector v = V::Load(block);
     const Bits slashes = V::Mask(V::Equal(v, slash)) & keep;
     Bits dots = V::Mask(V::Equal(v, dot)) & keep;
     // Past the highest bit, the shift leaves 0: every bit cleared.
@@ -233,8 +207,6 @@ SlashAndDot LastSlashAndDotBlocks(const char* p, size_t n) {
     if (const Bits slashes = look(block, ~Bits{0})) return {block + HighestBit(slashes), last_dot};
   }
   if (end == 0) return {nullptr, last_dot};
-  // Where loads are masked, the first `end` bytes alone; else a whole
-  // vector at p, which the longer values have.
   const Bits slashes = look(p, (Bits{1} << end) - 1);
   return {slashes == 0 ? nullptr : p + HighestBit(slashes), last_dot};
 }
