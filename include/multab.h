@@ -771,10 +771,11 @@ MULTAB_API void FPS_Fn();
 // 16383 pixels wide, 65535 high and 2^24 pixels (4096 x 4096) large, so
 // that it and its copy in the display's format take at most 128 MiB; one
 // whose header claims more is turned away before it is decoded. On the
-// desktop SDL_image decodes it in multab-decoder, a program started afresh
-// for each picture (it shares no memory, descriptor or lock of the caller's,
-// and no fork handler runs), limited to 4 seconds and a few hundred MiB and
-// shut in a system-call filter: a file that crashes, hangs or exhausts a
+// desktop SDL_image decodes it in multab-decoder, a program started once
+// for the process (it shares no memory, descriptor or lock of the caller's,
+// and no fork handler runs), which forks a fresh child for each picture,
+// limited to 4 seconds and a few hundred MiB and shut in a system-call
+// filter before it reads a byte: a file that crashes, hangs or exhausts a
 // reader gives null and the reason ("SDL_image crashed on it (signal 11,
 // Segmentation fault)"), and the caller goes on. The decoder is taken only
 // from the place beside the library (or the program, for the static

@@ -1,24 +1,26 @@
 // Decoding a picture in a child process: the decoder program
-// (decoder/decoder.h), opened once where no other user could have put it,
-// is started afresh for each picture from that very file (vfork, then
-// fexecve), so that it holds none of the caller's memory, no descriptor but
-// its own three on /dev/null, the picture's and the reply's, and none of the
-// caller's locks; no fork handler of the caller runs, and the start costs
-// the same in a caller of any size. SDL_image's readers run there, within
-// limits of time and memory and a system-call filter, where a crash, a hang,
-// a runaway allocation or a reader taken over ends the child alone; the
-// pixels come back through a pipe, and the caller checks every field of
-// them (picture_reply.h).
+// (decoder/decoder.h), opened where no other user could have put it and
+// judged at each load, is started from that very file (vfork, then
+// fexecve) once for this process, as a server that holds none of the
+// caller's memory, no descriptor but its own three on /dev/null and its
+// socket, and none of the caller's locks; no fork handler of the caller
+// runs. For each picture it forks a fresh child, which gives up its rights,
+// lowers its limits and enters its system-call filter before it reads a
+// byte: SDL_image's readers run there, where a crash, a hang, a runaway
+// allocation or a reader taken over ends that child alone; the pixels come
+// back through a pipe, and the caller checks every field of them
+// (picture_reply.h). The server has SDL_image's libraries loaded already,
+// so that a load after the first costs a fork of a small process.
 //
 // The caller is never stalled past the deadline. It reads the reply's own
 // length and no more: a fork in another thread of the caller copies the
 // pipe's writing end and may keep it open, so the end of the pipe may never
-// come. It watches the decoder itself for its end, by a pidfd where the
-// kernel has them (Linux 5.3), so that no signal it sends can reach another
-// process that took a reaped decoder's id; elsewhere by its process id,
-// looked at every few milliseconds. The caller's SIGCHLD handler, if it has
-// one, sees the child end; one that reaps every child leaves the pipe to
-// tell whether the picture came whole.
+// come. How the child ended comes on the request's own socket from the
+// server, the child's parent, which alone reaps it and kills it (at the
+// deadline, or when the caller asks), so that no signal can reach another
+// process that took a reaped child's id. A server that is gone, or that
+// breaks off a request, is replaced at the next load; a load never decodes
+// without one.
 
 #include <SDL.h>
 #include <fcntl.h>
@@ -26,6 +28,8 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -37,6 +41,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "decode_picture.h"
 #include "decoder/decoder.h"
@@ -56,98 +62,72 @@ using Clock = std::chrono::steady_clock;
 int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 void PidfdKill(int pidfd) { syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0); }
 
-// How the decoder ended, as waitid tells it.
+// How a picture's child ended, as waitid told the server.
 struct Ending {
   bool by_signal;
   int value;  // the exit status, or the signal
 };
 
-// The decoder's process from its start to its reaping: held by a pidfd
-// where the kernel has them, else by its id.
+// A picture's child, seen through its request's socket: the server sends
+// how it ended there, and ends it when asked.
 class DecoderProcess {
  public:
-  DecoderProcess(pid_t pid, Clock::time_point deadline)
-      : pid_(pid), pidfd_(PidfdOpen(pid)), deadline_(deadline) {}
+  DecoderProcess(int ending_fd, Clock::time_point deadline)
+      : ending_fd_(ending_fd), deadline_(deadline) {}
   DecoderProcess(const DecoderProcess&) = delete;
   DecoderProcess& operator=(const DecoderProcess&) = delete;
-  ~DecoderProcess() {
-    if (pidfd_ >= 0) close(pidfd_);
-  }
 
   enum class Event { kReadable, kEnded, kLate, kFailed };
 
-  // Waits until `fd` can be read (or its writers are gone), the decoder
-  // has ended, or the deadline has passed; bytes already sent come first.
+  // Waits until `fd` can be read (or its writers are gone), the child has
+  // ended, or the deadline has passed; bytes already sent come first.
   Event Wait(int fd) const {
     for (;;) {
       int left = MillisecondsLeft();
       if (left <= 0) return Event::kLate;
-      pollfd ready[2] = {{fd, POLLIN, 0}, {pidfd_, POLLIN, 0}};
-      const bool by_pidfd = pidfd_ >= 0;
-      int n = poll(ready, by_pidfd ? 2 : 1, by_pidfd ? left : std::min(left, kLookMilliseconds));
+      pollfd ready[2] = {{fd, POLLIN, 0}, {ending_fd_, POLLIN, 0}};
+      int n = poll(ready, 2, left);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Event::kFailed;
       if (ready[0].revents != 0) return Event::kReadable;
-      if (by_pidfd ? ready[1].revents != 0 : HasEnded()) return Event::kEnded;
+      if (ready[1].revents != 0) return Event::kEnded;
     }
   }
 
-  // Ends the decoder now. By its id, only while it is there to be reaped:
-  // a SIGCHLD handler's reap between the look and the kill is the one case
-  // where the id could be another's, and only where there is no pidfd.
-  void Kill() const {
-    if (pidfd_ >= 0) {
-      PidfdKill(pidfd_);
-    } else if (!HasEnded()) {
-      kill(pid_, SIGKILL);
-    }
-  }
+  // Has the server end the child now: the request's socket shut for
+  // writing, which the server sees, leaving how it ended to come.
+  void Kill() const { shutdown(ending_fd_, SHUT_WR); }
 
-  // How the decoder ended, waiting for it until the deadline and then
-  // ending it; nullopt where another waiter (or SIGCHLD ignored) has reaped
-  // it already.
+  // How the child ended, waiting until the deadline and then ending it;
+  // nullopt where the server said nothing (it is gone or broken).
   std::optional<Ending> Reap() const {
     bool killed = false;
-    // Without a pidfd, a child that has sent its reply is ending: look
-    // again soon, then less often.
-    useconds_t pause = 50;
     for (;;) {
-      siginfo_t info = {};
-      int done = pidfd_ >= 0 ? waitid(P_PIDFD, static_cast<id_t>(pidfd_), &info, WEXITED | WNOHANG)
-                             : waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG);
-      if (done != 0 && errno == EINTR) continue;
-      if (done != 0) return std::nullopt;
-      if (info.si_pid != 0) return Ending{info.si_code != CLD_EXITED, info.si_status};
-      if (!killed && MillisecondsLeft() <= 0) {
-        Kill();
-        killed = true;
-      } else if (pidfd_ >= 0) {
-        pollfd ended = {pidfd_, POLLIN, 0};
-        poll(&ended, 1, killed ? -1 : MillisecondsLeft());
-      } else {
-        usleep(pause);
-        pause = std::min<useconds_t>(pause * 2, 2000);
-      }
+      int left = killed ? static_cast<int>(kServerGrace.count()) : MillisecondsLeft();
+      pollfd ended = {ending_fd_, POLLIN, 0};
+      int n = left <= 0 ? 0 : poll(&ended, 1, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n > 0) break;
+      if (killed || n < 0) return std::nullopt;
+      Kill();
+      killed = true;
     }
+    EndingMessage message = {};
+    ssize_t n = recv(ending_fd_, &message, sizeof message, MSG_DONTWAIT);
+    if (n != static_cast<ssize_t>(sizeof message)) return std::nullopt;
+    return Ending{message.by_signal != 0, message.value};
   }
 
  private:
-  // How often the decoder is looked at where there is no pidfd to wait on.
-  static constexpr int kLookMilliseconds = 5;
+  // How long a server takes at most to end a child and say so.
+  static constexpr std::chrono::milliseconds kServerGrace{250};
 
   int MillisecondsLeft() const {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now());
     return static_cast<int>(std::max<Clock::rep>(left.count(), 0));
   }
-  // Whether the decoder has ended (or is reaped), leaving it to be reaped.
-  bool HasEnded() const {
-    siginfo_t info = {};
-    int done = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
-    return done != 0 || info.si_pid != 0;
-  }
 
-  pid_t pid_;
-  int pidfd_;
+  int ending_fd_;
   Clock::time_point deadline_;
 };
 
@@ -238,18 +218,9 @@ void SetWhyNoPicture(const ReplyChannel& channel, std::optional<Ending> ending) 
   }
 }
 
-// A descriptor above the decoder's five, so that placing the decoder's own
-// never overwrites it; or -1.
-int AboveTheDecoders(int fd) {
-  if (fd < 0) return -1;
-  int moved = fcntl(fd, F_DUPFD_CLOEXEC, kDecoderReply + 1);
-  close(fd);
-  return moved;
-}
-
 // A sealed file in memory that holds `bytes`, or -1 with errno set.
 int MemoryFileOf(std::string_view bytes) {
-  int fd = AboveTheDecoders(memfd_create("multab-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  int fd = memfd_create("multab-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return -1;
   const char* at = bytes.data();
   size_t left = bytes.size();
@@ -270,15 +241,14 @@ int MemoryFileOf(std::string_view bytes) {
   return fd;
 }
 
-// Starts the decoder program open as `decoder` on the picture in `input`,
-// its reply to `reply`; the child's id, or -1 with errno set. The child
-// shares this memory until its exec, and calls nothing there but system
-// calls.
-pid_t StartDecoder(int decoder, const char* file, int input, int reply) {
-  const char* ending = std::strrchr(file, '.');
-  std::string argument = ending == nullptr ? "" : ending + 1;
+// Starts the decoder program open as `decoder` as a server on `socket`;
+// the child's id, or -1 with errno set. The child shares this memory until
+// its exec, and calls nothing there but system calls.
+pid_t StartServer(int decoder, int socket) {
   char name[] = "multab-decoder";
-  char* arguments[] = {name, argument.data(), nullptr};
+  char serve[sizeof kServeArgument];
+  std::memcpy(serve, kServeArgument, sizeof serve);
+  char* arguments[] = {name, serve, nullptr};
   // No handler of the caller's may run in the child while it shares this
   // memory: every signal is blocked across the vfork, and the child sets
   // each to its default (the caller's ignored SIGPIPE or blocked SIGXCPU
@@ -295,10 +265,9 @@ pid_t StartDecoder(int decoder, const char* file, int input, int reply) {
     struct sigaction by_default = {};
     by_default.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, &by_default, nullptr);
-    // Descriptors 3 and 4 taken first, so that /dev/null goes to 0 to 2
-    // where the caller has closed them, or above the decoder's.
-    bool placed =
-        dup2(input, kDecoderInput) == kDecoderInput && dup2(reply, kDecoderReply) == kDecoderReply;
+    // The socket's place taken first, so that /dev/null goes to 0 to 2
+    // where the caller has closed them, or above it.
+    bool placed = dup2(socket, kDecoderServerSocket) == kDecoderServerSocket;
     int null = placed ? open("/dev/null", O_RDWR) : -1;
     for (int fd = STDIN_FILENO; null >= 0 && fd <= STDERR_FILENO; ++fd) {
       if (null != fd && dup2(null, fd) != fd) placed = false;
@@ -325,26 +294,204 @@ pid_t StartDecoder(int decoder, const char* file, int input, int reply) {
   return pid;
 }
 
+// Which file a server was started from.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed = {};
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+FileIdentity IdentityOf(int fd) {
+  struct stat info = {};
+  if (fstat(fd, &info) != 0) return {};
+  return {info.st_dev, info.st_ino, info.st_ctim};
+}
+
+// This process's decoder server, if it has one. A fork of the process
+// starts with none: the copy of the parent's socket is closed in it.
+struct Server {
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  int socket = -1;
+  pid_t pid = -1;
+  int pidfd = -1;
+  FileIdentity file;
+  unsigned started = 0;  // how many servers were started, this one's number
+  // Servers let go, reaped at later loads once they have ended.
+  std::vector<std::pair<pid_t, int>> ending;
+};
+
+Server& TheServer() {
+  static Server* server = [] {
+    auto* made = new Server;
+    pthread_atfork(nullptr, nullptr, [] {
+      Server& copied = TheServer();
+      pthread_mutex_init(&copied.lock, nullptr);
+      if (copied.socket >= 0) close(copied.socket);
+      if (copied.pidfd >= 0) close(copied.pidfd);
+      for (auto& [pid, pidfd] : copied.ending) {
+        if (pidfd >= 0) close(pidfd);
+      }
+      copied.socket = copied.pidfd = copied.pid = -1;
+      copied.ending.clear();
+    });
+    return made;
+  }();
+  return *server;
+}
+
+// Reaps the servers let go that have ended; by the pidfd where there is
+// one, so that no other process's id is ever waited on.
+void ReapEnded(Server& server) {
+  auto& ending = server.ending;
+  ending.erase(std::remove_if(ending.begin(), ending.end(),
+                              [](const std::pair<pid_t, int>& one) {
+                                siginfo_t info = {};
+                                int done = one.second >= 0
+                                               ? waitid(P_PIDFD, static_cast<id_t>(one.second),
+                                                        &info, WEXITED | WNOHANG)
+                                               : waitid(P_PID, static_cast<id_t>(one.first), &info,
+                                                        WEXITED | WNOHANG);
+                                if (done == 0 && info.si_pid == 0) return false;
+                                if (one.second >= 0) close(one.second);
+                                return true;
+                              }),
+               ending.end());
+}
+
+// Lets the server go: it ends when it sees its socket closed, after the
+// pictures it is decoding; `kill_it` where it is broken.
+void LetGo(Server& server, bool kill_it) {
+  if (server.socket < 0) return;
+  close(server.socket);
+  if (kill_it && server.pidfd >= 0) PidfdKill(server.pidfd);
+  server.ending.emplace_back(server.pid, server.pidfd);
+  server.socket = server.pidfd = server.pid = -1;
+}
+
+// Starts a server from `decoder`, which is `file`: true once it says it is
+// ready, else false with the reason as SDL's error.
+bool StartServerFrom(Server& server, int decoder, const FileIdentity& file) {
+  int ends[2] = {-1, -1};
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    SDL_SetError("can't start the decoder: %s", std::strerror(errno));
+    return false;
+  }
+  // Above the server's socket, which its own place would overwrite.
+  int theirs = fcntl(ends[1], F_DUPFD_CLOEXEC, kDecoderServerSocket + 1);
+  close(ends[1]);
+  pid_t pid = theirs < 0 ? -1 : StartServer(decoder, theirs);
+  int error = errno;
+  if (theirs >= 0) close(theirs);
+  if (pid < 0) {
+    close(ends[0]);
+    SDL_SetError("can't start the decoder: %s", std::strerror(error));
+    return false;
+  }
+  server.socket = ends[0];
+  server.pid = pid;
+  server.pidfd = PidfdOpen(pid);
+  server.file = file;
+  ++server.started;
+  char said[kMaxReplyErrorLength + 1] = {};
+  pollfd ready = {server.socket, POLLIN, 0};
+  int n = 0;
+  do {
+    n = poll(&ready, 1, kDecodeSeconds * 1000);
+  } while (n < 0 && errno == EINTR);
+  ssize_t got = n > 0 ? recv(server.socket, said, sizeof said - 1, MSG_DONTWAIT) : -1;
+  if (got == 1 && said[0] == kServerReady) return true;
+  if (got > 0) {
+    SDL_SetError("%s", said);
+  } else {
+    SDL_SetError("the decoder did not start as a server");
+  }
+  LetGo(server, true);
+  return false;
+}
+
+// Sends one request: the picture, the reply's writing end and the
+// request's socket, with the name's ending. False with errno set.
+bool SendRequest(int socket, const char* file, const int fds[3]) {
+  const char* dot = std::strrchr(file, '.');
+  std::string ending = dot == nullptr ? "" : dot + 1;
+  // A longer ending picks no reader: none is asked for.
+  if (ending.size() > kMaxEndingLength) ending.clear();
+  char none = 0;
+  iovec part = {ending.empty() ? &none : ending.data(), ending.size()};
+  RequestControl control;
+  msghdr message = RequestMessage(&part, &control);
+  cmsghdr* rights = CMSG_FIRSTHDR(&message);
+  rights->cmsg_level = SOL_SOCKET;
+  rights->cmsg_type = SCM_RIGHTS;
+  rights->cmsg_len = CMSG_LEN(3 * sizeof(int));
+  std::memcpy(CMSG_DATA(rights), fds, 3 * sizeof(int));
+  for (;;) {
+    ssize_t n = sendmsg(socket, &message, MSG_NOSIGNAL);
+    if (n >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Hands the picture's request to the server of `decoder` (`file`),
+// starting one where there is none, or where it is gone or another file;
+// the number of the server that took it, or 0 with the reason as SDL's
+// error.
+unsigned Request(int decoder, const FileIdentity& file, const char* name, const int fds[3]) {
+  Server& server = TheServer();
+  pthread_mutex_lock(&server.lock);
+  ReapEnded(server);
+  if (server.socket >= 0 && !(server.file == file)) LetGo(server, false);
+  unsigned taken = 0;
+  // Twice: a server gone since the last load is replaced.
+  for (int attempt = 0; attempt < 2 && taken == 0; ++attempt) {
+    if (server.socket < 0 && !StartServerFrom(server, decoder, file)) break;
+    if (SendRequest(server.socket, name, fds)) {
+      taken = server.started;
+    } else {
+      SDL_SetError("can't hand the picture to its decoder: %s", std::strerror(errno));
+      LetGo(server, true);
+    }
+  }
+  pthread_mutex_unlock(&server.lock);
+  return taken;
+}
+
+// The server numbered `started` is to serve no more: it is let go (and
+// killed, where it is broken), where it is still the one.
+void Broken(unsigned started, bool kill_it) {
+  Server& server = TheServer();
+  pthread_mutex_lock(&server.lock);
+  if (server.started == started) LetGo(server, kill_it);
+  pthread_mutex_unlock(&server.lock);
+}
+
 // The picture decoded by the decoder program open as `decoder`.
 SDL_Surface* DecodeWith(int decoder, std::string_view bytes, const char* file) {
   int input = MemoryFileOf(bytes);
   int reply_pipe[2] = {-1, -1};
-  if (input < 0 || pipe2(reply_pipe, O_CLOEXEC) != 0) {
+  int request[2] = {-1, -1};
+  if (input < 0 || pipe2(reply_pipe, O_CLOEXEC) != 0 ||
+      socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, request) != 0) {
     SDL_SetError("can't hand the picture to its decoder: %s", std::strerror(errno));
-    if (input >= 0) close(input);
+    for (int fd : {input, reply_pipe[0], reply_pipe[1]}) {
+      if (fd >= 0) close(fd);
+    }
     return nullptr;
   }
-  int reply_writer = AboveTheDecoders(reply_pipe[1]);
-  pid_t pid = reply_writer < 0 ? -1 : StartDecoder(decoder, file, input, reply_writer);
-  int error = errno;
-  close(input);
-  if (reply_writer >= 0) close(reply_writer);
-  if (pid < 0) {
+  const int given[3] = {input, reply_pipe[1], request[1]};
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kDecodeSeconds);
+  const unsigned server = Request(decoder, IdentityOf(decoder), file, given);
+  for (int fd : given) close(fd);
+  if (server == 0) {
     close(reply_pipe[0]);
-    SDL_SetError("can't start the decoder: %s", std::strerror(error));
+    close(request[0]);
     return nullptr;
   }
-  const DecoderProcess process(pid, Clock::now() + std::chrono::seconds(kDecodeSeconds));
+  const DecoderProcess process(request[0], deadline);
   ReplyChannel channel(reply_pipe[0], process);
   SDL_Surface* image =
       ReadReply([&channel](void* to, size_t size) { return channel.Read(to, size); });
@@ -354,10 +501,18 @@ SDL_Surface* DecodeWith(int decoder, std::string_view bytes, const char* file) {
   // wanted of it. One whose pipe broke is ending, and says how.
   if (channel.late() || !nothing_after || (image == nullptr && !channel.broken())) process.Kill();
   const std::optional<Ending> ending = process.Reap();
-  const bool exited_cleanly = !ending || (!ending->by_signal && ending->value == 0);
+  close(request[0]);
+  // A server that said nothing is broken. After a child that a signal
+  // ended (a crash, the filter, a limit, the deadline), the next picture
+  // goes to a new server, so that no picture meets the layout of memory
+  // that another one may have probed by crashing.
+  if (!ending || ending->by_signal) Broken(server, !ending);
+  const bool exited_cleanly = ending && !ending->by_signal && ending->value == 0;
   if (image != nullptr && nothing_after && exited_cleanly) return image;
   if (image != nullptr) SDL_FreeSurface(image);
-  if (image != nullptr && !channel.broken()) {
+  if (!ending && !channel.late()) {
+    SDL_SetError("the decoder's server ended without saying how the picture's decoder ended");
+  } else if (image != nullptr && !channel.broken()) {
     SDL_SetError("the decoder sent more than the picture");
   } else if (image != nullptr || channel.broken()) {
     SetWhyNoPicture(channel, ending);
@@ -373,8 +528,8 @@ SDL_Surface* DecodeWithOpened(const multab_trust::TrustedFile& opened, std::stri
     SetWholeError(opened.refusal);
     return nullptr;
   }
-  // Above the decoder's five, which the child's own would overwrite.
-  int program = fcntl(opened.fd, F_DUPFD_CLOEXEC, kDecoderReply + 1);
+  // Above the server's socket, which the child's own would overwrite.
+  int program = fcntl(opened.fd, F_DUPFD_CLOEXEC, kDecoderServerSocket + 1);
   close(opened.fd);
   if (program < 0) {
     SDL_SetError("can't start the decoder: %s", std::strerror(errno));

@@ -21,8 +21,9 @@ namespace multab_media {
 // signature), or null with the reason as SDL's error. On the desktop the
 // decoding runs in the decoder program (decoder/decoder.h), found by
 // OpenDecoder (no trusted one: null, the reason naming each place), a
-// process of its own started afresh from the file that was judged, which holds none of the caller's
-// memory or descriptors, may take 4 seconds and a few hundred MiB, and can do no more than answer:
+// server started once for the process from the file that was judged, which holds none of the
+// caller's memory or descriptors and forks a fresh child for each picture: the child may take 4
+// seconds and a few hundred MiB, and can do no more than answer:
 // a reader that crashes, hangs, allocates without end or is taken over costs only a missing
 // picture. The surface comes back in the form the reader made it (bits, masks, palette, colour key,
 // alpha), at most kMaxPicturePixels large, each field checked. In the browser, the page has decoded

@@ -6,7 +6,7 @@
 // decoder's /proc/PID/status from outside.
 
 #include <SDL.h>
-#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -94,21 +96,12 @@ std::map<std::string, std::string> RightsOf(const std::string& said) {
   return fields;
 }
 
-// The processes whose parent is this one.
-std::vector<pid_t> Children() {
+// The processes that decode for this one: its servers' children.
+std::vector<pid_t> PictureChildren() {
   std::vector<pid_t> children;
-  DIR* processes = opendir("/proc");
-  while (dirent* entry = processes == nullptr ? nullptr : readdir(processes)) {
-    pid_t pid = std::atoi(entry->d_name);
-    if (pid <= 0) continue;
-    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t end = stat.rfind(')');
-    // "pid (name) state ppid ..."
-    if (end != std::string::npos && std::atoi(stat.c_str() + end + 4) == getpid()) {
-      children.push_back(pid);
-    }
+  for (pid_t server : ChildrenOf(getpid())) {
+    for (pid_t child : ChildrenOf(server)) children.push_back(child);
   }
-  if (processes != nullptr) closedir(processes);
   return children;
 }
 
@@ -130,7 +123,7 @@ TEST(DecoderRights, ARootCallersDecoderRunsAsNobodyWithNoCapability) {
   std::map<std::string, std::string> status;
   for (auto give_up = Clock::now() + std::chrono::seconds(10);
        decoder < 0 && Clock::now() < give_up;) {
-    for (pid_t child : Children()) {
+    for (pid_t child : PictureChildren()) {
       auto fields = StatusOf(child);
       if (fields["Seccomp"] == "2") decoder = child, status = fields;
     }
@@ -275,8 +268,8 @@ TEST(DecoderLimits, HoldWithoutProc) {
 
 // A caller run under setarch -R (no address randomisation), -X (readable
 // memory executable) or -L (the old layout) gives its decoder none of it:
-// the decoder runs with no flag, and its mappings lie at other places in
-// each run.
+// the picture's child runs with no flag, and its mappings lie at other
+// places in each caller (each starts a server of its own).
 TEST(DecoderPersonality, StartsWithoutTheCallersFlags) {
   const bool randomised = ReadFile("/proc/sys/kernel/randomize_va_space") != "0\n";
   for (unsigned long flags : {static_cast<unsigned long>(ADDR_NO_RANDOMIZE),
@@ -285,7 +278,8 @@ TEST(DecoderPersonality, StartsWithoutTheCallersFlags) {
     SCOPED_TRACE(flags);
     std::string said = InChild([flags] {
       if (personality(flags) == -1) return std::string("no personality");
-      return Probe("personality") + "\n" + Probe("personality");
+      auto probe = [] { return Probe("personality"); };
+      return InChild(probe) + "\n" + InChild(probe);
     });
     std::istringstream lines(said);
     std::string first, second;
@@ -299,7 +293,29 @@ TEST(DecoderPersonality, StartsWithoutTheCallersFlags) {
   }
 }
 
-// A reply of another version, or of none, is refused by its header alone,
+// The pictures of one caller share its server's layout of memory until a
+// picture's child is ended by a signal (a crash, the filter): the next
+// picture meets a new server, whose layout a crash has told nothing of.
+TEST(DecoderPersonality, APictureAfterACrashMeetsANewLayout) {
+  if (ReadFile("/proc/sys/kernel/randomize_va_space") == "0\n") {
+    GTEST_SKIP() << "address randomisation is off on this machine";
+  }
+  std::string said = InChild([] {
+    std::string before = Probe("personality");
+    std::string crash = Probe("map locked");
+    return before + "\n" + crash + "\n" + Probe("personality");
+  });
+  std::istringstream lines(said);
+  std::string before, crash, after;
+  std::getline(lines, before);
+  std::getline(lines, crash);
+  std::getline(lines, after);
+  EXPECT_EQ(crash, kRefused);
+  EXPECT_EQ(before.rfind("personality 0x0 mapping 0x", 0), 0u) << said;
+  EXPECT_EQ(after.rfind("personality 0x0 mapping 0x", 0), 0u) << said;
+  EXPECT_NE(before, after);
+}
+
 // with both versions named.
 TEST(ReplyVersion, AnotherIsRefusedNamingBoth) {
   const std::string ours = MULTAB_REPLY_VERSION;
@@ -342,6 +358,101 @@ TEST(ReplyVersion, AnotherIsRefusedNamingBoth) {
 TEST(ReplyVersion, ADecoderOfAnotherVersionGivesNoPicture) {
   EXPECT_EQ(Probe("another version"), "the decoder is of version 0.0.1 " MULTAB_REPLY_PROCESSOR
                                       ", not this program's " MULTAB_REPLY_VERSION);
+}
+
+// The icon through the probing decoder (which decodes as the decoder
+// does): "a surface", or why not.
+std::string LoadIcon() {
+  SDL_Surface* image = multab_media::DecodePictureWith(
+      MULTAB_PROBING_DECODER, ReadFile(MULTAB_SOURCE_DIR "/anim/icon.gif"), "icon.gif");
+  if (image == nullptr) return SDL_GetError();
+  SDL_FreeSurface(image);
+  return "a surface";
+}
+
+// The descriptors that `pid` holds, "0:/dev/null 3:socket ...", each
+// socket and pipe by its kind alone.
+std::string DescriptorsOf(pid_t pid) {
+  std::string held;
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  std::vector<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    fds.push_back(std::atoi(entry.path().filename().c_str()));
+  }
+  std::sort(fds.begin(), fds.end());
+  for (int fd : fds) {
+    std::string target = std::filesystem::read_symlink(folder + "/" + std::to_string(fd));
+    target = target.substr(0, target.find(":["));
+    held += (held.empty() ? "" : " ") + std::to_string(fd) + ":" + target;
+  }
+  return held;
+}
+
+// The server that a load started holds nothing of the caller's, whose
+// own descriptors (one left open across exec among them) stay out of it:
+// its standard three on /dev/null, its socket and its own signalfd.
+TEST(DecoderServer, HoldsNoDescriptorOfTheCallers) {
+  std::string said = InChild([] {
+    int inherited = dup2(open("/etc/passwd", O_RDONLY), 9);  // without O_CLOEXEC
+    std::string loaded = LoadIcon();
+    std::vector<pid_t> servers = ChildrenOf(getpid());
+    if (inherited < 0 || servers.size() != 1) return loaded + ", no single server";
+    return loaded + ", " + DescriptorsOf(servers.front());
+  });
+  EXPECT_EQ(said, "a surface, 0:/dev/null 1:/dev/null 2:/dev/null 3:socket 4:anon_inode");
+}
+
+// A server killed between two loads, or one that stops answering, is
+// replaced by the next load; the load that met the stopped one says so,
+// within a second of its deadline.
+TEST(DecoderServer, AKilledOrStoppedServerIsReplaced) {
+  std::string said = InChild([] {
+    std::string first = LoadIcon();
+    std::vector<pid_t> before = ChildrenOf(getpid());
+    if (before.size() != 1) return std::string("no single server");
+    kill(before.front(), SIGKILL);
+    siginfo_t ended = {};  // left for the loader to reap
+    waitid(P_PID, static_cast<id_t>(before.front()), &ended, WEXITED | WNOWAIT);
+    std::string after_kill = LoadIcon();
+    pid_t replaced = -1;
+    for (pid_t server : ChildrenOf(getpid())) {
+      if (server != before.front()) replaced = server;
+    }
+    std::string replaced_one = replaced > 0 ? "a new server" : "the same server";
+    kill(replaced, SIGSTOP);
+    auto start = Clock::now();
+    std::string stopped = LoadIcon();
+    double took = std::chrono::duration<double>(Clock::now() - start).count();
+    std::string in_time = took < multab_media::kDecodeSeconds + 1 ? "in time" : "late";
+    return first + ", " + after_kill + ", " + replaced_one + "; " + stopped + " " + in_time +
+           "; then " + LoadIcon();
+  });
+  EXPECT_EQ(said,
+            "a surface, a surface, a new server; SDL_image took more than 4 seconds over it in "
+            "time; then a surface");
+}
+
+// A picture whose child hangs holds up no other thread's loads: they all
+// come while it still runs, and it ends at a limit of its time.
+TEST(DecoderServer, AHangingPictureStallsNoOtherLoad) {
+  std::string said = InChild([] {
+    std::string hung;
+    std::atomic<bool> hanging{true};
+    std::thread hanger([&] {
+      hung = Probe("wait");
+      hanging = false;
+    });
+    usleep(100000);  // the hanging child has started
+    int pictures = 0;
+    for (int i = 0; i < 10; ++i) {
+      if (LoadIcon() == "a surface" && hanging) ++pictures;
+    }
+    hanger.join();
+    const std::string limit = "SDL_image took more than ";
+    return std::to_string(pictures) + " of 10 while it hung; " +
+           (hung.rfind(limit, 0) == 0 ? "it ended at a limit" : hung);
+  });
+  EXPECT_EQ(said, "10 of 10 while it hung; it ended at a limit");
 }
 
 }  // namespace

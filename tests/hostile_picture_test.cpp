@@ -108,12 +108,17 @@ Outcome InChild(const std::string& stderr_path, const std::function<std::string(
 }
 
 // ImgLoader(path) with the peak of the resident memory that it added, and
-// whether any child of the caller is left.
+// whether any process that decoded for the caller is left: the caller's
+// children are its decoder servers, which have no child once a load has
+// returned.
 std::string LoadAndMeasure(const std::string& path) {
   uint64_t before = StatusKiB("VmHWM");  // a fresh fork's peak is its size
   SDL_Surface* image = ImgLoader(path.c_str());
   uint64_t growth = StatusKiB("VmHWM") - before;
-  bool children_left = waitpid(-1, nullptr, WNOHANG) != -1 || errno != ECHILD;
+  bool children_left = false;
+  for (pid_t server : ChildrenOf(getpid())) {
+    children_left = children_left || !ChildrenOf(server).empty();
+  }
   std::ostringstream said;
   said << (image == nullptr ? "null" : "surface") << " " << growth << " "
        << (children_left ? "children-left" : "no-children");

@@ -43,6 +43,11 @@ void StopXvfb(XServer& server);
 
 std::string ReadFile(const std::string& path);
 
+#if defined(__linux__)
+// The processes whose parent is `parent`, as /proc lists them.
+std::vector<pid_t> ChildrenOf(pid_t parent);
+#endif
+
 // Everything written into the pipe `fd` until its last writer closed it;
 // closes `fd`.
 std::string ReadPipe(int fd);

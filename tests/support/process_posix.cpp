@@ -1,5 +1,6 @@
 // The child-process helpers on Linux: fork, exec, waitpid and pipes.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -121,3 +122,22 @@ std::string MakeTempDir() {
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
   return pattern;
 }
+
+#if defined(__linux__)
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  DIR* processes = opendir("/proc");
+  while (dirent* entry = processes == nullptr ? nullptr : readdir(processes)) {
+    pid_t pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t end = stat.rfind(')');
+    // "pid (name) state ppid ..."
+    if (end != std::string::npos && std::atoi(stat.c_str() + end + 4) == parent) {
+      children.push_back(pid);
+    }
+  }
+  if (processes != nullptr) closedir(processes);
+  return children;
+}
+#endif
