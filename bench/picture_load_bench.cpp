@@ -1,9 +1,11 @@
 // What a picture load and the window program's start cost: picture_load_bench.sh
 // runs it.
 //   picture_load_bench load MIB LOADS PICTURE
-//     touches MIB MiB, then loads PICTURE through ImgLoader LOADS times, and
-//     forks and reaps a child as often (what a decoder forked from the
-//     caller paid); prints the median, least and most milliseconds of each.
+//     touches MIB MiB, then loads PICTURE through ImgLoader LOADS times
+//     (the first, which starts the decoder, apart from the later ones), and
+//     forks and reaps a child up to 20 times (what a decoder forked from
+//     the caller paid); prints the median, least and most milliseconds of
+//     each.
 //   picture_load_bench start RUNS PROGRAM COUNTER_FILE
 //     starts PROGRAM (with bench/flip_counter preloaded by the caller)
 //     RUNS times and prints the milliseconds until its first frame.
@@ -50,20 +52,22 @@ int Load(uint64_t mib, int loads, const char* picture) {
   // Touched page by page, as a caller's heap is.
   std::vector<char> held(mib << 20);
   for (size_t at = 0; at < held.size(); at += 4096) held[at] = 1;
-  std::vector<double> load_ms, fork_ms;
+  std::vector<double> first_ms, load_ms, fork_ms;
   for (int i = 0; i < loads; ++i) {
     auto start = Clock::now();
     SDL_Surface* image = ImgLoader(picture);
-    load_ms.push_back(MillisecondsSince(start));
+    (i == 0 ? first_ms : load_ms).push_back(MillisecondsSince(start));
     if (image == nullptr) return 1;
     SDL_FreeSurface(image);
+    if (fork_ms.size() == 20) continue;
     start = Clock::now();
     pid_t pid = fork();
     if (pid == 0) _exit(0);
     waitpid(pid, nullptr, 0);
     fork_ms.push_back(MillisecondsSince(start));
   }
-  PrintFigures("load", load_ms);
+  PrintFigures("first", first_ms);
+  if (!load_ms.empty()) PrintFigures("load", load_ms);
   PrintFigures("fork", fork_ms);
   return held.empty() || held[0] == 1 ? 0 : 1;
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What one picture load costs in a small caller and in one that has touched
-# 2 GiB (the icon through ImgLoader, whose decoder is a program started
-# afresh, beside a fork of the same caller: what a decoder forked from the
-# caller paid), in rounds that alternate the two; then the window program's
+# 2 GiB (the icon through ImgLoader: the first, which starts the decoder
+# server, and the median of the later ones, beside a fork of the same
+# caller: what a decoder forked from the caller paid), in rounds that
+# alternate the two; then the window program's
 # start in Xvfb, until its first frame, in rounds that alternate it with
 # BASELINE (another build of the program, such as one of an older commit)
 # when given.
@@ -12,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${1:-5}
 large=${2:-2048}
 baseline=${3:-}
-loads=20
+loads=200
 source "$root/scripts/deps.sh"
 need_packages "${BUILD_PACKAGES[@]}" xvfb
 
@@ -33,25 +34,26 @@ trap cleanup EXIT
 for ((round = 0; round < rounds; ++round)); do
   for mib in 0 "$large"; do
     "$bench" load "$mib" "$loads" "$icon" 2>/dev/null |
-      awk -v mib="$mib" '{ median[$1] = $2 } END { print mib, median["load"], median["fork"] }' \
+      awk -v mib="$mib" '{ median[$1] = $2 } END { print mib, median["first"], median["load"], median["fork"] }' \
         >>"$work/loads"
   done
 done
-echo "One icon load ($loads a run, medians in ms; $rounds runs of each caller, alternating):"
+echo "One icon load ($loads a run, the first apart; medians in ms of $rounds runs of each caller, alternating):"
 awk -v large="$large" '
-  { load[$1] = load[$1] " " $2; fork_ms[$1] = fork_ms[$1] " " $3 }
+  { first[$1] = first[$1] " " $2; load[$1] = load[$1] " " $3; fork_ms[$1] = fork_ms[$1] " " $4 }
   function median(list,   n, a, i, j, t) {
     n = split(list, a, " ")
     for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
   END {
+    small_first = median(first[0]); large_first = median(first[large])
     small_load = median(load[0]); large_load = median(load[large])
     small_fork = median(fork_ms[0]); large_fork = median(fork_ms[large])
-    printf "  %-22s %10s %10s\n", "caller", "load", "fork"
-    printf "  %-22s %10.2f %10.2f\n", "small", small_load, small_fork
-    printf "  %-22s %10.2f %10.2f\n", "touched " large " MiB", large_load, large_fork
-    printf "  %-22s %9.2fx %9.2fx\n", "large / small", large_load / small_load, large_fork / small_fork
+    printf "  %-22s %10s %10s %10s\n", "caller", "first", "later", "fork"
+    printf "  %-22s %10.2f %10.2f %10.2f\n", "small", small_first, small_load, small_fork
+    printf "  %-22s %10.2f %10.2f %10.2f\n", "touched " large " MiB", large_first, large_load, large_fork
+    printf "  %-22s %9.2fx %9.2fx %9.2fx\n", "large / small", large_first / small_first, large_load / small_load, large_fork / small_fork
   }' "$work/loads"
 
 source "$root/scripts/xvfb.sh"
