@@ -998,8 +998,15 @@ TEST_F(SaveFileTest, NothingButTheRenameFollowsTheLinkOfTheNewFile) {
     return call.rfind("linkat(", 0) == 0 && call.find("/proc/self/fd/") != std::string::npos;
   });
   if (link == calls.end()) GTEST_SKIP() << "no unnamed file was linked here";
-  ASSERT_NE(link + 1, calls.end());
-  EXPECT_EQ(link[1].rfind("rename", 0), 0u) << *link << "\nis followed by\n" << link[1];
+  // Memory calls touch no file; under qemu-user strace also sees the
+  // emulator's own, made as it translates the code after the link.
+  const auto next = std::find_if(link + 1, calls.end(), [](const std::string& call) {
+    const std::string name = call.substr(0, call.find('('));
+    return name != "brk" && name != "mmap" && name != "mmap2" && name != "munmap" &&
+           name != "mprotect" && name != "madvise" && name != "mremap";
+  });
+  ASSERT_NE(next, calls.end());
+  EXPECT_EQ(next->rfind("rename", 0), 0u) << *link << "\nis followed by\n" << *next;
   EXPECT_EQ(ReadFile(path), "new");
 }
 
