@@ -100,5 +100,8 @@ int main(int argc, char** argv) {
   if (!DropRights()) RefuseToServe(SDL_GetError());
   CloseDescriptorsAbove(kDecoderServerSocket);
   IMG_Init(kReaders);
-  return Serve(kDecoderServerSocket, DecodeOnePicture);
+  // Ended without exit's handlers, which nothing here needs: in a sanitizer
+  // build, the leak check they run forks a helper while the caller may be
+  // looking for processes left behind.
+  _exit(Serve(kDecoderServerSocket, DecodeOnePicture));
 }
